@@ -1,0 +1,62 @@
+// The text console: an 80x25 screen of code page 866 cells in 16 colours with a current window,
+// a line editor and a key read. The run calls the console_* procedures; which realization
+// answers (the user's terminal, the headless pipe console, an in-memory one) it never knows.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/cp866.h"
+
+constexpr int CONSOLE_COLUMNS = 80;
+constexpr int CONSOLE_ROWS = 25;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual void window(int x1, int y1, int x2, int y2) = 0;
+  virtual void clear() = 0;
+  virtual void go_to(int x, int y) = 0;
+  virtual void text_colour(int colour) = 0;
+  virtual void background(int colour) = 0;
+  // Code page 866 text at the cursor by the writing rules; line_end adds CR LF.
+  virtual void write(const char* text, size_t length, bool line_end) = 0;
+  // The line editor; stores at most max_length characters (code page 866) in line, returns the count.
+  virtual size_t read_line(char* line, size_t max_length) = 0;
+  // One key; its character, 0 for a key with an extended code.
+  virtual int read_key() = 0;
+  // A message that ends the run (code page 866): shown at the cursor with a line end, and kept
+  // readable after the process has ended.
+  virtual void report(const char* text, size_t length) = 0;
+
+  // Exit path (see platform/process.h). Shows text that the process writes to its standard output
+  // when that output is this console's own screen; false when it is not.
+  virtual bool show_standard_output_text(const char* text, size_t length) {
+    (void)text;
+    (void)length;
+    return false;
+  }
+  // Gives the terminal back as it was before the run.
+  virtual void restore() {}
+};
+
+inline void console_window(Console& c, int x1, int y1, int x2, int y2) { c.window(x1, y1, x2, y2); }
+inline void console_clear(Console& c) { c.clear(); }
+inline void console_goto(Console& c, int x, int y) { c.go_to(x, y); }
+inline void console_text_colour(Console& c, int colour) { c.text_colour(colour); }
+inline void console_background(Console& c, int colour) { c.background(colour); }
+inline void console_write(Console& c, const char* text, size_t length, bool line_end) {
+  c.write(text, length, line_end);
+}
+template <size_t N>
+void console_write(Console& c, const Cp866Text<N>& text, bool line_end) {
+  c.write(text.bytes, text.length, line_end);
+}
+inline size_t console_read_line(Console& c, char* line, size_t max_length) {
+  return c.read_line(line, max_length);
+}
+inline int console_read_key(Console& c) { return c.read_key(); }
+template <size_t N>
+void console_report(Console& c, const Cp866Text<N>& text) {
+  c.report(text.bytes, text.length);
+}

@@ -1,0 +1,18 @@
+// The headless console, used when standard input is not a terminal: it shows nothing of the
+// screens, reads each line and key from standard input and reports to standard error as UTF-8.
+#pragma once
+
+#include "platform/console.h"
+
+class HeadlessConsole : public Console {
+ public:
+  void window(int, int, int, int) override;
+  void clear() override;
+  void go_to(int, int) override;
+  void text_colour(int) override;
+  void background(int) override;
+  void write(const char* text, size_t length, bool line_end) override;
+  size_t read_line(char* line, size_t max_length) override;
+  int read_key() override;
+  void report(const char* text, size_t length) override;
+};

@@ -1,0 +1,37 @@
+// The graphics device: a 640x480 screen of 16 colour indices with a background remap, solid lines
+// 1 or 3 pixels wide clipped at the edges, and the uninitialised state of program entry, in which a
+// drawing operation writes the device's error line at the console's cursor and ends the run (exit 1).
+#pragma once
+
+constexpr int GRAPHICS_NOT_FOUND = -2;  // driver code of graphics_detect when no adapter is there
+
+class Graphics {
+ public:
+  virtual ~Graphics() = default;
+  virtual void detect(int& driver, int& mode) = 0;
+  virtual void init(int& driver, int& mode, const char* driver_path) = 0;
+  virtual int max_x() = 0;
+  virtual int max_y() = 0;
+  virtual void background(int colour) = 0;
+  virtual void colour(int colour) = 0;
+  virtual void line_style(int style, unsigned pattern, int thickness) = 0;
+  // Coordinates are kept wide: what lies beyond the screen is clipped, never wrapped.
+  virtual void line(long long x1, long long y1, long long x2, long long y2) = 0;
+  virtual void close() = 0;
+};
+
+inline void graphics_detect(Graphics& g, int& driver, int& mode) { g.detect(driver, mode); }
+inline void graphics_init(Graphics& g, int& driver, int& mode, const char* path) {
+  g.init(driver, mode, path);
+}
+inline int graphics_max_x(Graphics& g) { return g.max_x(); }
+inline int graphics_max_y(Graphics& g) { return g.max_y(); }
+inline void graphics_background(Graphics& g, int colour) { g.background(colour); }
+inline void graphics_colour(Graphics& g, int colour) { g.colour(colour); }
+inline void graphics_line_style(Graphics& g, int style, unsigned pattern, int thickness) {
+  g.line_style(style, pattern, thickness);
+}
+inline void graphics_line(Graphics& g, long long x1, long long y1, long long x2, long long y2) {
+  g.line(x1, y1, x2, y2);
+}
+inline void graphics_close(Graphics& g) { g.close(); }

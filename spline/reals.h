@@ -1,0 +1,53 @@
+// Reals: the 6-byte storage format (40-bit significand, exponent range 2^-128 .. 2^127) of every
+// real variable, and the extended precision in which formulas are evaluated. Faults end the run:
+// a division by zero with run-time error 200 (207 for 0/0), a store of 2^127 or more with 205.
+#pragma once
+
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "formulas are evaluated with a 64-bit significand");
+
+// A value in the middle of a formula: extended precision, not yet stored.
+struct Extended {
+  long double value;
+  constexpr Extended(long double v) : value(v) {}
+  constexpr Extended(int v) : value(v) {}
+};
+
+// A stored real. It can only come from store() (or a copy of another Real), so every value it
+// holds is exactly representable in the 6-byte format.
+class Real {
+ public:
+  constexpr Real() = default;
+  constexpr operator Extended() const { return Extended(stored_); }
+  constexpr long double value() const { return stored_; }
+
+ private:
+  long double stored_ = 0;
+  friend Real store(Extended x);
+};
+
+// Rounds to the nearest 40-bit significand, halves away from zero; a magnitude below 2^-128
+// becomes 0; 2^127 or more after rounding ends the run with run-time error 205.
+Real store(Extended x);
+
+// Ends the run for a division by zero: 207 when the dividend is zero too, else 200.
+[[noreturn]] void division_by_zero(long double dividend);
+
+inline Extended operator+(Extended a, Extended b) { return a.value + b.value; }
+inline Extended operator-(Extended a, Extended b) { return a.value - b.value; }
+inline Extended operator-(Extended a) { return -a.value; }
+inline Extended operator*(Extended a, Extended b) { return a.value * b.value; }
+inline Extended operator/(Extended a, Extended b) {
+  if (b.value == 0) division_by_zero(a.value);
+  return a.value / b.value;
+}
+inline bool operator<(Extended a, Extended b) { return a.value < b.value; }
+inline bool operator>(Extended a, Extended b) { return a.value > b.value; }
+inline bool operator<=(Extended a, Extended b) { return a.value <= b.value; }
+inline bool operator>=(Extended a, Extended b) { return a.value >= b.value; }
+inline bool operator==(Extended a, Extended b) { return a.value == b.value; }
+inline bool operator!=(Extended a, Extended b) { return a.value != b.value; }
+
+inline Extended magnitude(Extended a) { return a.value < 0 ? -a.value : a.value; }

@@ -1,0 +1,77 @@
+#include "spline/spline.h"
+
+#include "task/results_file.h"
+
+namespace {
+// The coefficient of the right end of interval i: c[i+1], or the natural end value 0 for i = n.
+Real right_coefficient(int16_t n, const Real c[], int i) { return i == n ? Real() : c[i + 1]; }
+
+void write_midpoint_section(int16_t n, const Real X[], const Real F[], const Real c[],
+                            OutputFile& results) {
+  write_midpoint_heading(results);
+  for (int i = 1; i <= n; ++i) {
+    Real g = store((X[i] - X[i - 1]) / 2);
+    Real h = store(X[i] - X[i - 1]);
+    Real p = c[i];
+    Real q = right_coefficient(n, c, i);
+    Real a = F[i - 1];
+    Real d = store((q - p) / (h * 3));
+    Real b = store((F[i] - F[i - 1]) / h - p * h - (d * h) * h);
+    Real m = store(X[i - 1] + g);
+    Extended t = m - X[i - 1];  // not stored
+    Real value = store(a + b * t + (p * t) * t + ((d * t) * t) * t);
+    Real derivative = store(b + 2 * p * t + 3 * (d * t) * t);
+    write_midpoint_row(results, m, value, derivative);
+  }
+}
+}  // namespace
+
+// The sweep solves, for c[2..n] with c[1] = c[n+1] = 0, the equations of the inner nodes
+//   h_{i-1} c[i-1] + 2 (h_{i-1} + h_i) c[i] + h_i c[i+1] = 3 (D_i - D_{i-1}),  i = 2..n,
+// with widths h_i = X[i] - X[i-1] and slopes D_i = (F[i] - F[i-1]) / h_i: Thomas' algorithm with
+// no pivoting. During the sweep c[i] holds the elimination factor alpha_i.
+void build_spline(int16_t n, const Real X[], const Real F[], Real c[], OutputFile& results) {
+  Real beta[MAX_NODES];
+  beta[1] = store(0);
+  c[1] = store(0);
+
+  for (int i = 2; i <= n; ++i) {
+    Real h_i = store(X[i] - X[i - 1]);
+    Real h_previous = store(X[i - 1] - X[i - 2]);
+    Real p_i = store((h_i + h_previous) * 2 - h_previous * c[i - 1]);
+    c[i] = store(h_i / p_i);
+    beta[i] = store((((F[i] - F[i - 1]) / h_i - (F[i - 1] - F[i - 2]) / h_previous) * 3 -
+                     h_previous * beta[i - 1]) / p_i);
+  }
+
+  if (n >= 1) c[n] = beta[n];
+
+  for (int i = n - 1; i >= 2; --i) c[i] = store(beta[i] - c[i] * c[i + 1]);
+
+  for (int i = 1; i <= n; ++i) {
+    Real h = store(X[i] - X[i - 1]);
+    Real d = store((right_coefficient(n, c, i) - c[i]) / (h * 3));
+    Real b = store((F[i] - F[i - 1]) / h - c[i] * h - d * h * h);
+    Real A = F[i - 1];
+    write_coefficient_row(results, i, A, b, c[i], d);
+  }
+
+  write_midpoint_section(n, X, F, c, results);
+}
+
+void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
+                 Real& D) {
+  int i = 1;
+  while (x > X[i] && i != n) ++i;
+  int k = i - 1;
+
+  Real a = F[k];
+  Real p = c[i];
+  Real q = right_coefficient(n, c, i);
+  Real h = store(X[i] - X[k]);
+  Real t = store(x - X[k]);
+  Real b = store((F[i] - a) / h - ((q + 2 * p) * h) / 3);
+  Real e = store(((q - p) / h) * t);  // 3 d t
+  D = store(b + t * (2 * p + e));
+  S = store(a + t * (b + t * (p + e / 3)));
+}

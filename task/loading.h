@@ -1,0 +1,24 @@
+// Loading: the dialogue's two names, the input data file read into the node table with each node
+// echoed into the newly created results file, the heading of the coefficient section.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/console.h"
+#include "platform/text_file.h"
+#include "task/run_task.h"
+
+constexpr size_t MAX_NAME_LENGTH = 255;  // as the dialogue takes a name
+constexpr size_t USED_NAME_LENGTH = 79;  // what of a name reaches the file system
+
+// Reading operations on the open input data file. A failure is kept in file.error for the check
+// that follows the statement: 106 for a token that is no number (the reads and the line skip of
+// the same statement then do nothing).
+bool at_end_of_file(InputFile& file);
+Real read_real(InputFile& file);
+void skip_line(InputFile& file);
+
+// The whole of loading. On return the results file is open and holds the node section and the
+// heading of the coefficient section.
+void load_problem(Console& console, ProblemData& problem, OutputFile& results,
+                  char results_file_name[MAX_NAME_LENGTH + 1]);

@@ -1,0 +1,290 @@
+#include "task/results_file.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/cp866.h"
+#include "platform/process.h"
+
+namespace {
+constexpr unsigned PLACE_WRITE_LINE = 0x0001'0030;
+constexpr int SIGNIFICANT_DIGITS = 18;
+constexpr uint64_t TEN_TO_17 = 100000000000000000ull;
+constexpr uint64_t TEN_TO_18 = 1000000000000000000ull;
+
+// A non-negative integer of up to 384 bits, enough for the exact scaled values of format_fixed.
+struct Wide {
+  uint32_t limb[12] = {};
+};
+
+void multiply_small(Wide& w, uint32_t factor) {
+  uint64_t carry = 0;
+  for (uint32_t& limb : w.limb) {
+    uint64_t product = static_cast<uint64_t>(limb) * factor + carry;
+    limb = static_cast<uint32_t>(product);
+    carry = product >> 32;
+  }
+}
+
+uint32_t divide_small(Wide& w, uint32_t divisor) {  // returns the remainder
+  uint64_t remainder = 0;
+  for (int i = 11; i >= 0; --i) {
+    uint64_t part = (remainder << 32) | w.limb[i];
+    w.limb[i] = static_cast<uint32_t>(part / divisor);
+    remainder = part % divisor;
+  }
+  return static_cast<uint32_t>(remainder);
+}
+
+void shift_left(Wide& w, int bits) {
+  for (; bits >= 32; bits -= 32) {
+    for (int i = 11; i > 0; --i) w.limb[i] = w.limb[i - 1];
+    w.limb[0] = 0;
+  }
+  if (bits == 0) return;
+  for (int i = 11; i > 0; --i)
+    w.limb[i] = (w.limb[i] << bits) | (w.limb[i - 1] >> (32 - bits));
+  w.limb[0] <<= bits;
+}
+
+bool bit(const Wide& w, int index) { return (w.limb[index / 32] >> (index % 32)) & 1u; }
+
+void shift_right(Wide& w, int bits) {
+  for (; bits >= 32; bits -= 32) {
+    for (int i = 0; i < 11; ++i) w.limb[i] = w.limb[i + 1];
+    w.limb[11] = 0;
+  }
+  if (bits == 0) return;
+  for (int i = 0; i < 11; ++i)
+    w.limb[i] = (w.limb[i] >> bits) | (w.limb[i + 1] << (32 - bits));
+  w.limb[11] >>= bits;
+}
+
+// floor(significand * 2^exponent * 10^scale), exactly, and whether the part dropped is at least
+// one half (so that rounding half away from zero goes up). The result must fit in 64 bits.
+uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more) {
+  Wide w;
+  w.limb[0] = static_cast<uint32_t>(significand);
+  w.limb[1] = static_cast<uint32_t>(significand >> 32);
+  half_or_more = false;
+  int twos = exponent;
+  if (scale >= 0) {
+    for (int i = 0; i < scale; ++i) multiply_small(w, 5);
+    twos += scale;
+  }
+  if (twos > 0) shift_left(w, twos);
+  if (twos < 0) {
+    half_or_more = bit(w, -twos - 1);
+    shift_right(w, -twos);
+  }
+  if (scale < 0) {
+    for (int i = 0; i < -scale; ++i) half_or_more = divide_small(w, 10) >= 5;
+  }
+  return static_cast<uint64_t>(w.limb[0]) | static_cast<uint64_t>(w.limb[1]) << 32;
+}
+
+// The 18 significant digits of magnitude (non-zero, exactly significand * 2^exponent) and its
+// decimal exponent e, with 10^e <= magnitude < 10^(e+1) before the 18-digit rounding.
+void significant_digits(long double magnitude, char digits[SIGNIFICANT_DIGITS], int& e) {
+  int binary_exponent;
+  long double fraction = std::frexp(magnitude, &binary_exponent);
+  uint64_t significand = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  int exponent = binary_exponent - 64;
+  e = static_cast<int>(std::floor(std::log10(magnitude)));
+  bool round_up;
+  uint64_t scaled;
+  for (;;) {  // the logarithm can be one off near powers of ten
+    scaled = scaled_floor(significand, exponent, SIGNIFICANT_DIGITS - 1 - e, round_up);
+    if (scaled >= TEN_TO_18) ++e;
+    else if (scaled < TEN_TO_17) --e;
+    else break;
+  }
+  if (round_up && ++scaled == TEN_TO_18) {
+    scaled = TEN_TO_17;
+    ++e;
+  }
+  for (int i = SIGNIFICANT_DIGITS - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+}
+
+struct Line {
+  char text[256];
+  size_t length = 0;
+};
+
+void append(Line& line, const char* text, size_t length) {
+  std::memcpy(line.text + line.length, text, length);
+  line.length += length;
+}
+
+template <size_t N>
+void append(Line& line, const Cp866Text<N>& text) {
+  append(line, text.bytes, text.length);
+}
+
+void append_index(Line& line, int index) {
+  char digits[12];
+  int count = 0;
+  unsigned magnitude = index < 0 ? 0u - static_cast<unsigned>(index) : static_cast<unsigned>(index);
+  do digits[count++] = static_cast<char>('0' + magnitude % 10);
+  while ((magnitude /= 10) != 0);
+  if (index < 0) line.text[line.length++] = '-';
+  while (count > 0) line.text[line.length++] = digits[--count];
+}
+
+void append_real(Line& line, Real value, int decimals) {
+  line.length += format_fixed(value, 6, decimals, line.text + line.length);
+}
+
+void write_line(OutputFile& results, Line& line) {
+  append(line, "\r\n", 2);
+  output_write(results, line.text, line.length);
+  check_io(results.error, PLACE_WRITE_LINE);
+}
+
+template <size_t N>
+void write_text_line(OutputFile& results, const Cp866Text<N>& text) {
+  Line line;
+  append(line, text);
+  write_line(results, line);
+}
+
+void write_empty_line(OutputFile& results) {
+  Line line;
+  write_line(results, line);
+}
+}  // namespace
+
+size_t format_fixed(Real value, int width, int decimals, char* out) {
+  long double v = value.value();
+  bool negative = v < 0;
+  char digits[SIGNIFICANT_DIGITS];
+  int e = 0;
+  int kept = 0;  // significant digits kept after the decimal rounding
+  if (v != 0) {
+    significant_digits(std::fabs(v), digits, e);
+    kept = SIGNIFICANT_DIGITS;
+  }
+  char text[FORMAT_FIXED_MAX];
+  size_t length = 0;
+  if (v != 0 && e >= 36) {
+    text[length++] = negative ? '-' : ' ';
+    text[length++] = digits[0];
+    text[length++] = '.';
+    for (int i = 1; i < SIGNIFICANT_DIGITS; ++i) text[length++] = digits[i];
+    text[length++] = 'E';
+    text[length++] = '+';
+    for (int divisor = 1000; divisor > 0; divisor /= 10)
+      text[length++] = static_cast<char>('0' + e / divisor % 10);
+  } else {
+    if (kept > 0) {
+      int count = e + 1 + decimals;
+      if (count < 0) {
+        kept = 0;
+      } else if (count < SIGNIFICANT_DIGITS) {
+        bool round_up = digits[count] >= '5';
+        kept = count;
+        if (round_up) {
+          int i = count - 1;
+          while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+          if (i >= 0) {
+            ++digits[i];
+          } else {  // the carry ran out of the first digit
+            digits[0] = '1';
+            kept = 1;
+            ++e;
+          }
+        }
+      }
+    }
+    auto digit_at = [&](int position) {  // position 0 is the first significant digit
+      return position >= 0 && position < kept ? digits[position] : '0';
+    };
+    if (negative) text[length++] = '-';
+    if (e < 0 || kept == 0) {
+      text[length++] = '0';
+    } else {
+      for (int i = 0; i <= e; ++i) text[length++] = digit_at(i);
+    }
+    if (decimals > 0) {
+      text[length++] = '.';
+      int first = (kept == 0) ? 0 : e + 1;  // position of the first decimal
+      for (int j = 0; j < decimals; ++j) text[length++] = kept == 0 ? '0' : digit_at(first + j);
+    }
+  }
+  size_t padding = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+  for (size_t i = 0; i < padding; ++i) out[i] = ' ';
+  std::memcpy(out + padding, text, length);
+  return padding + length;
+}
+
+void write_title_lines(OutputFile& results) {
+  static constexpr Cp866Text TITLE("       Исходные данные по задаче");
+  write_text_line(results, TITLE);
+  write_empty_line(results);
+}
+
+void write_node_row(OutputFile& results, int k, Real x, Real f) {
+  Line line;
+  append(line, "     X[", 7);
+  append_index(line, k);
+  append(line, "]=", 2);
+  append_real(line, x, 2);
+  append(line, "  F[", 4);
+  append_index(line, k);
+  append(line, "]=", 2);
+  append_real(line, f, 2);
+  write_line(results, line);
+}
+
+void write_coefficient_heading(OutputFile& results) {
+  static constexpr Cp866Text HEADING("            Коэффициенты сплайнов");
+  write_empty_line(results);
+  write_text_line(results, HEADING);
+  write_empty_line(results);
+}
+
+void write_coefficient_row(OutputFile& results, int i, Real A, Real b, Real c, Real d) {
+  Line line;
+  append(line, "A[", 2);
+  append_index(line, i);
+  append(line, "]= ", 3);
+  append_real(line, A, 3);
+  append(line, "  b[", 4);
+  append_index(line, i);
+  append(line, "]=", 2);
+  append_real(line, b, 3);
+  append(line, "  c[", 4);
+  append_index(line, i);
+  append(line, "]=  ", 4);
+  append_real(line, c, 3);
+  append(line, "  d[", 4);
+  append_index(line, i);
+  append(line, "]=  ", 4);
+  append_real(line, d, 3);
+  write_line(results, line);
+}
+
+void write_midpoint_heading(OutputFile& results) {
+  static constexpr Cp866Text HEADING("                         Значения функции в узлах");
+  write_empty_line(results);
+  write_text_line(results, HEADING);
+  write_empty_line(results);
+}
+
+void write_midpoint_row(OutputFile& results, Real m, Real value, Real derivative) {
+  static constexpr Cp866Text AT_X(" При x = ");
+  static constexpr Cp866Text VALUE(" значение функции =  ");
+  static constexpr Cp866Text DERIVATIVE(" значение производной =");
+  Line line;
+  append(line, AT_X);
+  append_real(line, m, 2);
+  append(line, VALUE);
+  append_real(line, value, 3);
+  append(line, DERIVATIVE);
+  append_real(line, derivative, 3);
+  write_line(results, line);
+}

@@ -1,0 +1,22 @@
+// The results file: its lines in code page 866 with CR LF, each written with one statement and
+// checked at once, and format_fixed, the number format of every real in it.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/text_file.h"
+#include "spline/reals.h"
+
+// The longest text format_fixed makes (the exponent form is 26 characters).
+constexpr size_t FORMAT_FIXED_MAX = 64;
+
+// value with `decimals` places (0..18), right-aligned in `width` characters; never cut. Writes the
+// text into out (at least FORMAT_FIXED_MAX bytes) and returns its length.
+size_t format_fixed(Real value, int width, int decimals, char* out);
+
+void write_title_lines(OutputFile& results);           // the title and an empty line
+void write_node_row(OutputFile& results, int k, Real x, Real f);
+void write_coefficient_heading(OutputFile& results);   // empty line, heading, empty line
+void write_coefficient_row(OutputFile& results, int i, Real A, Real b, Real c, Real d);
+void write_midpoint_heading(OutputFile& results);      // empty line, heading, empty line
+void write_midpoint_row(OutputFile& results, Real m, Real value, Real derivative);
