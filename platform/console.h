@@ -10,6 +10,15 @@
 constexpr int CONSOLE_COLUMNS = 80;
 constexpr int CONSOLE_ROWS = 25;
 
+// Another place keys come from while the console waits for one (the graphics window).
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits at most timeout_ms for a key: its character (0 for a key with an extended code, also for
+  // closing the window), or -1 when none came. Ctrl-Break is noted with note_break() instead.
+  virtual int poll_key(int timeout_ms) = 0;
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -29,6 +38,9 @@ class Console {
   // readable after the process has ended.
   virtual void report(const char* text, size_t length) = 0;
 
+  // read_key waits on this source too (nullptr: no other source).
+  virtual void set_key_source(KeySource* source) { key_source_ = source; }
+
   // Exit path (see platform/process.h). Shows text that the process writes to its standard output
   // when that output is this console's own screen; false when it is not.
   virtual bool show_standard_output_text(const char* text, size_t length) {
@@ -38,6 +50,9 @@ class Console {
   }
   // Gives the terminal back as it was before the run.
   virtual void restore() {}
+
+ protected:
+  KeySource* key_source_ = nullptr;
 };
 
 inline void console_window(Console& c, int x1, int y1, int x2, int y2) { c.window(x1, y1, x2, y2); }
