@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <regex>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -75,6 +76,10 @@ std::string runtime_error_pattern(int code) {
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", code);
   return text;
+}
+
+bool matches_runtime_error(const std::string& output, int code) {
+  return std::regex_match(output, std::regex(runtime_error_pattern(code)));
 }
 
 size_t ScriptedConsole::read_line(char* line, size_t max_length) {

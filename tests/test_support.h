@@ -61,3 +61,20 @@ class ScriptedConsole : public Console {
 // Code page 866 bytes of a UTF-8 test text made of ASCII and Russian letters, by the code page's
 // layout (А..п at 0x80..0xAF, р..я at 0xE0..0xEF, Ё ё at 0xF0 0xF1), independent of platform/cp866.
 std::string cp866(const std::string& utf8);
+
+// Runs statement in a child process and expects the run to end with run-time error `code`: the
+// exit code, and the message on standard output in its exact form.
+#define EXPECT_RUNTIME_ERROR(statement, code)                                              \
+  do {                                                                                     \
+    const std::string stdout_path_ = make_temp_path();                                     \
+    EXPECT_EXIT(                                                                           \
+        {                                                                                  \
+          redirect_stdout_to(stdout_path_);                                                \
+          statement;                                                                       \
+        },                                                                                 \
+        testing::ExitedWithCode(code), "");                                                \
+    EXPECT_TRUE(matches_runtime_error(read_bytes(stdout_path_), code))                     \
+        << "standard output: " << read_bytes(stdout_path_);                                \
+  } while (0)
+
+bool matches_runtime_error(const std::string& output, int code);
