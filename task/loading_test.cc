@@ -114,8 +114,14 @@ TEST(ReadReal, LongRunsAreSplitAfter64Characters) {
     EXPECT_EQ(input.file.error, 106);
   }
   {  // exactly 64 characters make one token
-    TempInput input("0." + std::string(61, '0') + "5 3");
-    EXPECT_DOUBLE_EQ(static_cast<double>(read_real(input.file).value()), 5e-62);
+    TempInput input(std::string(61, '0') + "2.5 3");
+    EXPECT_EQ(read_real(input.file).value(), 2.5L);
+    EXPECT_EQ(read_real(input.file).value(), 3);
+  }
+  {  // 65: the last one is left over
+    TempInput input(std::string(62, '0') + "2.5 3");
+    EXPECT_EQ(read_real(input.file).value(), 2);
+    EXPECT_EQ(read_real(input.file).value(), 5);
     EXPECT_EQ(read_real(input.file).value(), 3);
   }
 }
