@@ -230,7 +230,8 @@ TEST(SplineExactModel, RoundingAndPrintingOfTheModel) {
 // Two-node tables where the digits part. The midpoint of 0.11 .. 0.12 is 0.115 in decimal: in
 // storage precision the computed midpoint lies above it and prints 0.12, in double below (0.11).
 // The slope of (0, -0.57), (4, 1.22) is 0.4475 in decimal: stored, the quotient lies below it
-// (0.447), in double above (0.448). Both outcomes were derived by an exact rational model.
+// (0.447), in double above (0.448). Both outcomes were worked out beforehand in exact rational
+// arithmetic as well.
 TEST(SplineExact, TablesThatDoubleArithmeticPrintsDifferently) {
   Outcome midpoint = run_table({"0.11", "0.12"}, {"1", "2"});
   EXPECT_EQ(midpoint.ours, midpoint.storage_model);

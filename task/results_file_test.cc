@@ -57,6 +57,8 @@ TEST(FormatFixed, RoundingHalvesAndCarries) {
       {0.5L, 6, 0, "     1"},        // no decimals: no point
       {2.5L, 6, 0, "     3"},        // away from zero, not to even
       {-2.5L, 6, 0, "    -3"},
+      {9.5L, 6, 0, "    10"},        // the carry adds an integer digit
+      {-99.5L, 6, 0, "  -100"},
       {999.996L, 6, 2, "1000.00"},   // the carry widens the text beyond its field
       {999.996L, 6, 3, "999.996"},
       {99.9996L, 6, 3, "100.000"},
@@ -92,6 +94,7 @@ TEST(FormatFixed, EighteenSignificantDigitsThenZeros) {
       {std::ldexp(847998342922.0L, -36), 0, 18, "12.339999999996507500"},
       {std::ldexp(733007751851.0L, -41), 0, 18, "0.333333333333484916"},  // stored 1/3
       {std::ldexp(-733007751851.0L, -40), 0, 5, "-0.66667"},
+      {0.00390625L, 0, 10, "0.0039062500"},  // a value below 0.1 starts with zeros
   };
   check_table(cases, std::size(cases));
 }
