@@ -37,6 +37,8 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   std::fclose(file);
 }
 
+void remove_file(const std::string& path) { unlink(path.c_str()); }
+
 TempInput::TempInput(const std::string& bytes) : path(make_temp_path()) {
   write_bytes(path, bytes);
   input_open(file, path.data(), path.size());

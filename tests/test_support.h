@@ -12,6 +12,7 @@
 std::string make_temp_path();
 std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
+void remove_file(const std::string& path);
 
 // An input data file opened over the given bytes.
 struct TempInput {
@@ -75,6 +76,7 @@ std::string cp866(const std::string& utf8);
         testing::ExitedWithCode(code), "");                                                \
     EXPECT_TRUE(matches_runtime_error(read_bytes(stdout_path_), code))                     \
         << "standard output: " << read_bytes(stdout_path_);                                \
+    remove_file(stdout_path_);                                                             \
   } while (0)
 
 bool matches_runtime_error(const std::string& output, int code);
