@@ -1,1 +1,321 @@
+#include "task/loading.h"
+
+#include <cmath>
+#include <string>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "task/results_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// What is left unread in the file.
+std::string rest_of(InputFile& file) {
+  std::string rest;
+  for (int next = input_peek(file); next >= 0; next = input_peek(file)) {
+    rest.push_back(static_cast<char>(next));
+    input_advance(file);
+  }
+  return rest;
+}
+
+struct TokenCase {
+  const char* token;
+  long double expected;  // when valid
+  int error;             // 0 or 106
+};
+
+// One token, as read_real takes it and what the statement check then sees.
+TEST(ReadReal, TokenTable) {
+  const TokenCase cases[] = {
+      {"1e3", 1000, 0},
+      {"-.5", -0.5L, 0},
+      {"5.", 5, 0},
+      {"+2", 2, 0},
+      {".", 0, 0},
+      {"1,5", 0, 106},
+      {"1.5.3", 0, 106},
+      {"1e", 0, 106},
+      {"1e-45", 0, 0},  // too small for storage
+      {"1E3", 1000, 0},
+      {"1.5e+2", 150, 0},
+      {"12.5e-1", 1.25L, 0},
+      {"00012", 12, 0},
+      {"1e0004", 10000, 0},
+      {"+.", 0, 0},
+      {"-.", 0, 0},
+      {".e1", 0, 0},
+      {"-0", 0, 0},
+      {"0.1", 879609302221.0L * std::ldexp(1.0L, -43), 0},  // 1/10 rounded to 40 bits
+      {"+", 0, 106},  // a lone sign
+      {"-", 0, 106},
+      {"e5", 0, 106},
+      {"1e+", 0, 106},
+      {"1e-", 0, 106},
+      {"1-2", 0, 106},  // a sign in the middle
+      {"1e2.5", 0, 106},
+      {"--1", 0, 106},
+      {"1d3", 0, 106},
+      {"0x10", 0, 106},
+      {"1e3e3", 0, 106},
+      {"0e4998", 0, 0},  // the exponent's magnitude must stay below 4999
+      {"0e-4998", 0, 0},
+      {"0e4999", 0, 106},
+      {"0e-4999", 0, 106},
+      {"1e-4998", 0, 0},  // below the extended range: underflows to 0, no fault
+      {"1e4933", 0, 106},  // beyond the extended range
+  };
+  for (const TokenCase& c : cases) {
+    TempInput input(std::string(c.token) + " 7\r\n");
+    Real value = read_real(input.file);
+    EXPECT_EQ(input.file.error, c.error) << c.token;
+    if (c.error == 0) {
+      EXPECT_EQ(value.value(), c.expected) << c.token;
+      EXPECT_FALSE(value.value() == 0 && std::signbit(value.value())) << c.token << ": negative zero";
+      EXPECT_EQ(read_real(input.file).value(), 7) << c.token << ": the next number";
+    }
+  }
+}
+
+TEST(ReadRealDeathTest, NumbersTooLargeForStorageEndTheRunWith205) {
+  for (const char* token : {"2e40", "1e39", "-1.7015e38", "1e4000", "1e4932"}) {
+    TempInput input(std::string(token) + "\r\n");
+    EXPECT_RUNTIME_ERROR((void)read_real(input.file), 205);
+  }
+}
+
+// After an invalid token the rest of the statement does nothing: the next read yields 0 without
+// consuming, and the line skip stays where it is.
+TEST(ReadReal, AfterAnInvalidTokenTheStatementDoesNothing) {
+  TempInput input("1,5 2 3\r\n4 5\r\n");
+  EXPECT_EQ(read_real(input.file).value(), 0);
+  EXPECT_EQ(input.file.error, 106);
+  EXPECT_EQ(read_real(input.file).value(), 0);
+  skip_line(input.file);
+  EXPECT_EQ(input.file.error, 106);
+  EXPECT_EQ(rest_of(input.file), " 2 3\r\n4 5\r\n");
+}
+
+// A run of more than 64 characters is split: the 65th begins the next token.
+TEST(ReadReal, LongRunsAreSplitAfter64Characters) {
+  {
+    TempInput input(std::string(63, '0') + "1" + "25\r\n");
+    EXPECT_EQ(read_real(input.file).value(), 1);
+    EXPECT_EQ(read_real(input.file).value(), 25);
+    EXPECT_EQ(input.file.error, 0);
+  }
+  {
+    TempInput input(std::string(64, '0') + "e5");
+    EXPECT_EQ(read_real(input.file).value(), 0);
+    EXPECT_EQ(input.file.error, 0);
+    read_real(input.file);
+    EXPECT_EQ(input.file.error, 106);
+  }
+  {  // exactly 64 characters make one token
+    TempInput input(std::string(61, '0') + "2.5 3");
+    EXPECT_EQ(read_real(input.file).value(), 2.5L);
+    EXPECT_EQ(read_real(input.file).value(), 3);
+  }
+  {  // 65: the last one is left over
+    TempInput input(std::string(62, '0') + "2.5 3");
+    EXPECT_EQ(read_real(input.file).value(), 2);
+    EXPECT_EQ(read_real(input.file).value(), 5);
+    EXPECT_EQ(read_real(input.file).value(), 3);
+  }
+}
+
+// Every character of code 32 or less is skipped, line ends included; Ctrl-Z stops the search and
+// the end of the data yields 0 without error.
+TEST(ReadReal, SkippingAndTheEndOfTheData) {
+  struct Case {
+    const char* bytes;
+    long double expected;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {"   \r\n\t ", 0, ""},
+      {"\x01\x0C\t\n\r7 8", 7, " 8"},
+      {"  \x1A 5", 0, "\x1A 5"},
+      {"12\x1A""5", 12, "\x1A""5"},
+      {"-3\r\n", -3, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempInput input(c.bytes);
+    EXPECT_EQ(read_real(input.file).value(), c.expected) << c.bytes;
+    EXPECT_EQ(input.file.error, 0);
+    EXPECT_EQ(rest_of(input.file), c.rest) << c.bytes;
+  }
+}
+
+TEST(AtEndOfFile, OnlyNoCharacterOrCtrlZ) {
+  struct Case {
+    const char* bytes;
+    bool at_end;
+  };
+  const Case cases[] = {
+      {"", true}, {"\x1A", true}, {"\x1A""1 2\r\n", true},
+      {" ", false}, {"\r\n", false}, {"\n", false}, {"\t", false}, {"1", false},
+  };
+  for (const Case& c : cases) {
+    TempInput input(c.bytes);
+    EXPECT_EQ(at_end_of_file(input.file), c.at_end) << "bytes: " << c.bytes;
+    EXPECT_EQ(rest_of(input.file), c.bytes) << "nothing is consumed";
+  }
+}
+
+// A line ends at CR, with one LF after it; a bare LF is no line end; Ctrl-Z is left unread.
+TEST(SkipLine, LineEnds) {
+  struct Case {
+    const char* bytes;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"3 4\r\nrest", "rest"},
+      {"3 4\rrest", "rest"},
+      {"3\nrest\r\nnext", "next"},
+      {"3\r\r\nrest", "\r\nrest"},
+      {"3\r\n\nrest", "\nrest"},
+      {"\r\nrest", "rest"},
+      {"3 4\x1A\r\nrest", "\x1A\r\nrest"},
+      {"3 4", ""},
+      {"0 0\n1 1\n2 2\n", ""},
+  };
+  for (const Case& c : cases) {
+    TempInput input(c.bytes);
+    skip_line(input.file);
+    EXPECT_EQ(input.file.error, 0);
+    EXPECT_EQ(rest_of(input.file), c.rest) << "bytes: " << c.bytes;
+  }
+}
+
+struct Loaded {
+  int n;
+  std::vector<std::pair<long double, long double>> nodes;
+  std::string results;
+};
+
+// The whole of loading, with the dialogue answered by the script: Enter, the two names.
+Loaded load(const std::string& input_bytes) {
+  TempInput input(input_bytes);  // only for its file; load_problem opens it again by name
+  const std::string results_path = make_temp_path();
+  ScriptedConsole console({"", input.path, results_path});
+  ProblemData problem;
+  OutputFile results;
+  char results_file_name[MAX_NAME_LENGTH + 1];
+  load_problem(console, problem, results, results_file_name);
+  output_close(results);
+  Loaded loaded;
+  loaded.n = problem.n;
+  for (int k = 0; k <= problem.n; ++k)
+    loaded.nodes.emplace_back(problem.X[k].value(), problem.F[k].value());
+  loaded.results = read_bytes(results_path);
+  unlink(results_path.c_str());
+  return loaded;
+}
+
+using Nodes = std::vector<std::pair<long double, long double>>;
+
+TEST(LoadProblem, NodesFromTheLinesOfTheFile) {
+  struct Case {
+    const char* what;
+    const char* bytes;
+    Nodes nodes;
+  };
+  const Case cases[] = {
+      {"CR LF lines", "0 1\r\n1.5 2.25\r\n3 -0.75\r\n", {{0, 1}, {1.5L, 2.25L}, {3, -0.75L}}},
+      {"empty file", "", {}},
+      {"Ctrl-Z first", "\x1A""1 2\r\n", {}},
+      {"last line without a line end", "0 0\r\n1 1", {{0, 0}, {1, 1}}},
+      {"Ctrl-Z after the last line end", "0 0\r\n1 1\r\n\x1A""5 5\r\n", {{0, 0}, {1, 1}}},
+      {"Ctrl-Z inside a line", "0 0\r\n1 1\x1A""5 5\r\n", {{0, 0}, {1, 1}}},
+      {"CR alone ends a line", "0 0\r1 1\r", {{0, 0}, {1, 1}}},
+      {"tabs and blanks", "\t0\t\t1  \r\n  2 3\r\n", {{0, 1}, {2, 3}}},
+      {"empty line after the last node: one more node (0, 0)", "0 1\r\n1 2\r\n\r\n",
+       {{0, 1}, {1, 2}, {0, 0}}},
+      {"blank line after the last node", "0 1\r\n   ", {{0, 1}, {0, 0}}},
+      {"empty lines between nodes change nothing", "0 1\r\n\r\n\r\n1 2\r\n", {{0, 1}, {1, 2}}},
+      {"a third number is ignored", "1 2 3\r\n4 5\r\n", {{1, 2}, {4, 5}}},
+      {"a single number takes F from the next line", "1\r\n2 3\r\n4 5\r\n", {{1, 2}, {4, 5}}},
+      {"a node over a bare LF", "1\n2\r\n", {{1, 2}}},
+      {"bare LF line ends: only one node", "0 0\n1 1\n2 2\n", {{0, 0}}},
+      {"a single number at the end: F is 0", "0 1\r\n5", {{0, 1}, {5, 0}}},
+  };
+  for (const Case& c : cases) {
+    Loaded loaded = load(c.bytes);
+    EXPECT_EQ(loaded.n, static_cast<int>(c.nodes.size()) - 1) << c.what;
+    EXPECT_EQ(loaded.nodes, c.nodes) << c.what;
+  }
+}
+
+// Every node is echoed right after it is read; the heading of the coefficients follows.
+TEST(LoadProblem, EchoesTheNodesIntoTheResultsFile) {
+  Loaded loaded = load("0 1\r\n-1.5 2.25\r\n\r\n");
+  EXPECT_EQ(loaded.results, cp866("       Исходные данные по задаче\r\n"
+                                   "\r\n"
+                                   "     X[0]=  0.00  F[0]=  1.00\r\n"
+                                   "     X[1]= -1.50  F[1]=  2.25\r\n"
+                                   "     X[2]=  0.00  F[2]=  0.00\r\n"
+                                   "\r\n"
+                                   "            Коэффициенты сплайнов\r\n"
+                                   "\r\n"));
+}
+
+// The run ends inside loading: the node being read is not echoed, the earlier rows are on disk.
+TEST(LoadProblemDeathTest, AFaultyNumberEndsTheRunAfterTheRowsBeforeIt) {
+  struct Case {
+    const char* bytes;
+    int code;
+  };
+  const Case cases[] = {
+      {"1 2\r\n3 x\r\n5 6\r\n", 106},
+      {"1 2\r\n3,5 1\r\n", 106},
+      {"1 2\r\n3 2e40\r\n", 205},
+  };
+  for (const Case& c : cases) {
+    TempInput input(c.bytes);
+    const std::string results_path = make_temp_path();
+    EXPECT_RUNTIME_ERROR(
+        {
+          ScriptedConsole console({"", input.path, results_path});
+          ProblemData problem;
+          OutputFile results;
+          char results_file_name[MAX_NAME_LENGTH + 1];
+          load_problem(console, problem, results, results_file_name);
+        },
+        c.code);
+    EXPECT_EQ(read_bytes(results_path), cp866("       Исходные данные по задаче\r\n"
+                                              "\r\n"
+                                              "     X[0]=  1.00  F[0]=  2.00\r\n"))
+        << c.bytes;
+    unlink(results_path.c_str());
+  }
+}
+
+// Nothing is stored past index 100: the 102nd node ends the run with its own exit code, and the
+// 101 rows before it stay in the file.
+TEST(LoadProblemDeathTest, MoreThan101NodesEndTheRun) {
+  std::string bytes;
+  for (int k = 0; k < 102; ++k) bytes += std::to_string(k) + " 1\r\n";
+  TempInput input(bytes);
+  const std::string results_path = make_temp_path();
+  EXPECT_EXIT(
+      {
+        ScriptedConsole console({"", input.path, results_path});
+        ProblemData problem;
+        OutputFile results;
+        char results_file_name[MAX_NAME_LENGTH + 1];
+        load_problem(console, problem, results, results_file_name);
+      },
+      testing::ExitedWithCode(EXIT_TOO_MANY_NODES), "");
+  std::string results = read_bytes(results_path);
+  EXPECT_NE(results.find("     X[100]=100.00  F[100]=  1.00\r\n"), std::string::npos);
+  EXPECT_EQ(results.find("X[101]"), std::string::npos);
+  EXPECT_TRUE(results.ends_with("\r\n     X[100]=100.00  F[100]=  1.00\r\n"))
+      << "the last line is the row of node 100";
+  unlink(results_path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "tests/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <stdexcept>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+std::string make_temp_path() {
+  std::string pattern = testing::TempDir() + "spline_test_XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  return std::string(name.data());
+}
+
+std::string read_bytes(const std::string& path) {
+  std::string bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  std::fclose(file);
+  return bytes;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write " + path);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+void remove_file(const std::string& path) { unlink(path.c_str()); }
+
+TempInput::TempInput(const std::string& bytes) : path(make_temp_path()) {
+  write_bytes(path, bytes);
+  input_open(file, path.data(), path.size());
+  if (file.error != 0) throw std::runtime_error("cannot open " + path);
+}
+
+TempInput::~TempInput() {
+  if (file.stream != nullptr) input_close(file);
+  unlink(path.c_str());
+}
+
+TempResults::TempResults() : path(make_temp_path()) {
+  InputFile none;
+  output_create(file, path.data(), path.size(), none);
+  if (file.error != 0) throw std::runtime_error("cannot create " + path);
+}
+
+TempResults::~TempResults() {
+  if (!closed) output_close(file);
+  unlink(path.c_str());
+}
+
+std::string TempResults::finish() {
+  if (!closed) output_close(file);
+  closed = true;
+  return read_bytes(path);
+}
+
+void redirect_stdout_to(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) std::abort();
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+}
+
+std::string runtime_error_pattern(int code) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", code);
+  return text;
+}
+
+bool matches_runtime_error(const std::string& output, int code) {
+  return std::regex_match(output, std::regex(runtime_error_pattern(code)));
+}
+
+size_t ScriptedConsole::read_line(char* line, size_t max_length) {
+  if (next_ >= lines_.size()) return 0;
+  const std::string& answer = lines_[next_++];
+  size_t length = answer.size() < max_length ? answer.size() : max_length;
+  answer.copy(line, length);
+  return length;
+}
+
+std::string cp866(const std::string& utf8) {
+  std::string bytes;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    if ((lead & 0xE0) != 0xC0 || i + 1 >= utf8.size())
+      throw std::runtime_error("test text outside ASCII and Russian letters");
+    unsigned code_point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+    i += 2;
+    unsigned byte;
+    if (code_point >= 0x410 && code_point <= 0x43F) byte = 0x80 + (code_point - 0x410);  // А..п
+    else if (code_point >= 0x440 && code_point <= 0x44F) byte = 0xE0 + (code_point - 0x440);  // р..я
+    else if (code_point == 0x401) byte = 0xF0;  // Ё
+    else if (code_point == 0x451) byte = 0xF1;  // ё
+    else throw std::runtime_error("test text outside ASCII and Russian letters");
+    bytes.push_back(static_cast<char>(byte));
+  }
+  return bytes;
+}
