@@ -34,6 +34,10 @@ class Failure(Exception):
     pass
 
 
+class Skipped(Exception):
+    pass
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -128,6 +132,9 @@ def as_unprivileged_user():
     """Permission bits bind only a user without override rights: root runs the program as nobody."""
     if os.geteuid() != 0:
         return None
+    for place in [PROGRAM] + [str(p) for p in Path(PROGRAM).parents]:
+        if not os.stat(place).st_mode & stat.S_IXOTH:
+            raise Skipped("%s is not open to other users, so the program cannot run as nobody" % place)
 
     def drop():
         os.setgroups([])
@@ -220,6 +227,16 @@ def results_file_case(nodes, expected_name, plotted):
         check(work.read("nodes.dat") == nodes, "the input data file was changed")
 
 
+@case("results file: an existing longer file is emptied first")
+def existing_results_emptied():
+    with Workdir() as work:
+        work.write("nodes.dat", ARC)
+        work.write("results.txt", b"old line\r\n" * 1000)
+        run = work.run(answers("nodes.dat", "results.txt"))
+        expect_plot_stage(run)
+        expect_equal_bytes(work.read("results.txt"), fixture("arc.txt"), "results file")
+
+
 ONE_ZERO_NODE = lines_to_bytes([TITLE, "", "     X[0]=  0.00  F[0]=  0.00", "",
                                 COEFFICIENT_HEADING, "", "", MIDPOINT_HEADING, ""])
 
@@ -238,6 +255,8 @@ ONE_ZERO_NODE = lines_to_bytes([TITLE, "", "     X[0]=  0.00  F[0]=  0.00", "",
     ("literal forms . +0 1e0 1. +2 -0", b". +0\r\n1e0 1.\r\n+2 -0\r\n", "arc.txt"),
     ("more literal forms 0.0e+0 -.0 10e-1 .1E1", b"0.0e+0 -.0\r\n10e-1 .1E1\r\n20E-1 0\r\n",
      "arc.txt"),
+    ("control characters separate numbers", b"0\x000\r\n1\x0b1\r\n2\x0c0\r\n", "arc.txt"),
+    ("Ctrl-Z between X and F: F reads as 0", b"0 0\r\n1 1\r\n2\x1a5\r\n", "arc.txt"),
     ("1e-45 is too small for storage and reads as 0", b"0 1e-45\r\n1 1\r\n2 0\r\n", "arc.txt"),
     ("a token is cut after 64 characters", b"0" * 65 + b"\r\n1 1\r\n2 0\r\n", "arc.txt"),
     ("bare LF line ends load only one node", b"0 0\n1 1\n2 0\n", ONE_ZERO_NODE),
@@ -306,6 +325,19 @@ def name_cut_after_79th():
         run = work.run(answers("n" * 78 + "X", "r" * 78 + "Yzz"))
         expect_plot_stage(run)
         expect_equal_bytes(work.read("r" * 78 + "Y"), fixture("arc.txt"), "results file")
+
+
+@case("names: Cyrillic names typed in UTF-8, cut after 79 characters, not 79 bytes")
+def cyrillic_names():
+    input_name = "узлы" + "ж" * 75        # 79 characters, 158 bytes of UTF-8
+    results_name = "итог" + "щ" * 75
+    with Workdir() as work:
+        work.write(input_name, ARC)
+        run = work.run(answers(input_name + "лишнее", results_name + "лишнее"))
+        expect_plot_stage(run)
+        check(work.names() == sorted([input_name, results_name]),
+              "files after the run: %s" % work.names())
+        expect_equal_bytes(work.read(results_name), fixture("arc.txt"), "results file")
 
 
 # --- Run-time errors of the files ------------------------------------------------------------
@@ -420,10 +452,10 @@ def too_many_open_files():
 
 # --- Run-time errors of the data -------------------------------------------------------------
 
-@table("error 106", [(token.decode() + where, token, where) for token in [
+@table("error 106", [(token.decode("ascii", "backslashreplace") + where, token, where) for token in [
     b"1,5", b"1.5.3", b"1e", b"1e+", b"e5", b"+", b"-", b"--1", b"1-2", b"1e5000", b"0e5000", b"1e-5000",
     b"1e4998",
-    b"0x10", b"abc", b"1.5e2.0"] for where in (" as X", " as F")])
+    b"0x10", b"abc", b"1.5e2.0", b"1\xa05"] for where in (" as X", " as F")])
 def invalid_number(token, where):
     node = token + b" 0\r\n" if where == " as X" else b"2 " + token + b"\r\n"
     with Workdir() as work:
@@ -456,6 +488,19 @@ def largest_storable():
         row = work.read("results.txt").split(b"\r\n")[2]
         check(row.startswith(b"     X[0]= 1.7014118") and b"E+0038  F[0]=  0.00" in row,
               "node row %r" % row)
+
+
+@case("error 205 from the spline: a slope too large for storage, no coefficient row")
+def slope_overflow():
+    with Workdir() as work:
+        # h = 2^-10 and F[1] = 2^120: the slope 2^130 overflows when b is stored.
+        work.write("nodes.dat", b"0 0\r\n0.0009765625 1329227995784915872903807060280344576\r\n")
+        run = work.run(answers("nodes.dat", "results.txt"))
+        expect_runtime_error(run, 205)
+        expect_equal_bytes(work.read("results.txt"), lines_to_bytes([
+            TITLE, "", "     X[0]=  0.00  F[0]=  0.00",
+            "     X[1]=  0.00  F[1]= 1.32922799578491587E+0036", "", COEFFICIENT_HEADING, ""]),
+            "results file")
 
 
 def node_section(nodes):
@@ -525,36 +570,57 @@ def waits_on_standard_input(pid):
     return len(fields) >= 2 and fields[0] == "0" and int(fields[1], 16) == 0
 
 
-@case("SIGTERM at the results name prompt ends the run with 143")
-def terminated_at_prompt():
+def signal_while_waiting(work, stdin_bytes, signal_number):
+    """Starts the program, feeds it stdin_bytes with the pipe kept open, waits until it blocks
+    reading standard input for more, sends the signal and returns (exit code, stdout, stderr)."""
+    process = subprocess.Popen(
+        [PROGRAM], cwd=work.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, env=child_environment(), start_new_session=True)
+    try:
+        process.stdin.write(stdin_bytes)
+        process.stdin.flush()
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while not waits_on_standard_input(process.pid):
+            check(process.poll() is None, "the program ended before the signal")
+            check(time.monotonic() < deadline, "the program never waited for more input")
+            time.sleep(0.01)
+        process.send_signal(signal_number)
+        try:
+            returncode = process.wait(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program hung after the signal")
+        return returncode, process.stdout.read(), process.stderr.read()
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        process.stdin.close()
+        process.stdout.close()
+        process.stderr.close()
+
+
+@table("signal at the results name prompt", [
+    ("SIGTERM ends the run with 143", signal.SIGTERM, 143),
+    ("SIGHUP ends the run with 129", signal.SIGHUP, 129),
+    ("SIGINT is Ctrl-Break: 255", signal.SIGINT, 255),
+])
+def signal_at_prompt(signal_number, code):
     with Workdir() as work:
         work.write("nodes.dat", ARC)
-        process = subprocess.Popen(
-            [PROGRAM], cwd=work.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, env=child_environment(), start_new_session=True)
-        try:
-            process.stdin.write(b"\nnodes.dat\n")
-            process.stdin.flush()
-            deadline = time.monotonic() + RUN_TIMEOUT
-            while not waits_on_standard_input(process.pid):
-                check(process.poll() is None, "the program ended before the signal")
-                check(time.monotonic() < deadline, "the program never waited for the name")
-                time.sleep(0.01)
-            process.send_signal(signal.SIGTERM)
-            try:
-                returncode = process.wait(timeout=RUN_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                raise Failure("the program hung after SIGTERM")
-            stdout, stderr = process.stdout.read(), process.stderr.read()
-        finally:
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
-            process.stdin.close()
-            process.stdout.close()
-            process.stderr.close()
-        check(returncode == 143, "exit %s, stdout %r, stderr %r" % (returncode, stdout, stderr))
+        returncode, stdout, stderr = signal_while_waiting(work, b"\nnodes.dat\n", signal_number)
+        check(returncode == code and stdout == b"",
+              "exit %s, stdout %r, stderr %r" % (returncode, stdout, stderr))
         check(work.names() == ["nodes.dat"], "files after the run: %s" % work.names())
+
+
+@case("signal: SIGTERM while nodes come from standard input keeps the rows read so far")
+def terminated_while_loading():
+    with Workdir() as work:
+        returncode, stdout, stderr = signal_while_waiting(
+            work, answers("", "results.txt", b"0 0\r\n1 1\r\n"), signal.SIGTERM)
+        check(returncode == 143 and stdout == b"",
+              "exit %s, stdout %r, stderr %r" % (returncode, stdout, stderr))
+        expect_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
 
 
 def main():
@@ -565,16 +631,21 @@ def main():
     PROGRAM = os.path.abspath(sys.argv[1])
     selected = [(name, fn) for name, fn in CASES if len(sys.argv) < 3 or sys.argv[2] in name]
     failed = 0
+    skipped = 0
     for name, function in selected:
         try:
             function()
+        except Skipped as reason:
+            skipped += 1
+            print("skip %s\n     %s" % (name, reason))
         except Exception as failure:  # a missing file or the like fails the case, not the runner
             failed += 1
             text = str(failure) if isinstance(failure, Failure) else repr(failure)
             print("FAIL %s\n     %s" % (name, text.replace("\n", "\n     ")))
         else:
             print("ok   %s" % name)
-    print("%d passed, %d failed" % (len(selected) - failed, failed))
+    print("%d passed, %d failed" % (len(selected) - failed - skipped, failed)
+          + (", %d skipped" % skipped if skipped else ""))
     return 1 if failed or not selected else 0
 
 
