@@ -161,7 +161,7 @@ def expect_runtime_error(run, code, stdout_before=b""):
     check(run.stdout.startswith(stdout_before),
           "stdout should start with the report written before the error: " + run.describe())
     message = run.stdout[len(stdout_before):]
-    match = RUNTIME_ERROR.match(message)
+    match = RUNTIME_ERROR.fullmatch(message)
     check(match is not None, "malformed run-time error message %r" % message)
     check(match.group(1) == b"%03d" % code, "message names error %s, expected %03d"
           % (match.group(1).decode(), code))
@@ -271,7 +271,8 @@ def loader_case(nodes, expected):
         work.write("nodes.dat", nodes)
         run = work.run(answers("nodes.dat", "results.txt"))
         check(run.returncode in (0, 1), "unexpected end: " + run.describe())
-        expect_plot_stage(run) if expected_bytes.count(b"\r\n") > 9 else expect_plot_skipped(run)
+        # Two nodes or more (12 lines or more) reach the plot; fewer skip it.
+        expect_plot_stage(run) if expected_bytes.count(b"\r\n") >= 12 else expect_plot_skipped(run)
         expect_equal_bytes(work.read("results.txt"), expected_bytes, "results file")
 
 
