@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "platform/console_headless.h"
@@ -17,10 +19,19 @@ namespace {
 // The node file shipped beside the benchmarks (101 nodes, CR LF lines); the build passes its path.
 const char* const NODES_PATH = SPLINE_BENCH_NODES;
 
+// A results file of its own in the system's temporary directory, removed at the end.
 struct ResultsPath {
-  char path[64];
+  char path[4096];
   ResultsPath() {
-    std::snprintf(path, sizeof path, "/tmp/spline-bench-%ld.txt", static_cast<long>(getpid()));
+    std::string name =
+        (std::filesystem::temp_directory_path() / "spline-bench-XXXXXX").string();
+    std::snprintf(path, sizeof path, "%s", name.c_str());
+    int fd = mkstemp(path);
+    if (fd < 0) {
+      std::perror(path);
+      std::exit(1);
+    }
+    close(fd);
   }
   ~ResultsPath() { unlink(path); }
 };
