@@ -122,6 +122,24 @@ void skip_line(InputFile& file) {
   }
 }
 
+void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results) {
+  problem.n = -1;
+  write_title_lines(results);
+  for (;;) {
+    bool at_end = at_end_of_file(input);
+    check_io(input.error, PLACE_END_OF_FILE);
+    if (at_end) break;
+    if (problem.n == MAX_NODES - 1) too_many_nodes(console);
+    problem.n = static_cast<int16_t>(problem.n + 1);
+    problem.X[problem.n] = read_real(input);
+    problem.F[problem.n] = read_real(input);
+    skip_line(input);
+    check_io(input.error, PLACE_READ_NODE);
+    write_node_row(results, problem.n, problem.X[problem.n], problem.F[problem.n]);
+  }
+  write_coefficient_heading(results);
+}
+
 void load_problem(Console& console, ProblemData& problem, OutputFile& results,
                   char results_file_name[MAX_NAME_LENGTH + 1]) {
   char input_file_name[MAX_NAME_LENGTH + 1];
@@ -136,28 +154,12 @@ void load_problem(Console& console, ProblemData& problem, OutputFile& results,
   take_name(input_file_name, input_length, input_name, input_name_length);
   take_name(results_file_name, results_length, results_name, results_name_length);
 
-  problem.n = -1;
   InputFile input;
   input_open(input, input_name, input_name_length);
   check_io(input.error, PLACE_OPEN_INPUT);
   output_create(results, results_name, results_name_length, input);
   check_io(results.error, PLACE_CREATE_RESULTS);
-  write_title_lines(results);
-
-  for (;;) {
-    bool at_end = at_end_of_file(input);
-    check_io(input.error, PLACE_END_OF_FILE);
-    if (at_end) break;
-    if (problem.n == MAX_NODES - 1) too_many_nodes(console);
-    problem.n = static_cast<int16_t>(problem.n + 1);
-    problem.X[problem.n] = read_real(input);
-    problem.F[problem.n] = read_real(input);
-    skip_line(input);
-    check_io(input.error, PLACE_READ_NODE);
-    write_node_row(results, problem.n, problem.X[problem.n], problem.F[problem.n]);
-  }
-
-  write_coefficient_heading(results);
+  load_nodes(console, input, problem, results);
   input_close(input);
   check_io(input.error, PLACE_CLOSE_INPUT);
 }

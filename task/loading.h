@@ -18,7 +18,13 @@ bool at_end_of_file(InputFile& file);
 Real read_real(InputFile& file);
 void skip_line(InputFile& file);
 
-// The whole of loading. On return the results file is open and holds the node section and the
-// heading of the coefficient section.
+// The part of loading after both files are open: the node section of the results file (title,
+// one row per node as it is read) and the heading of the coefficient section. A node past
+// MAX_NODES ends the run with a message on the console.
+void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results);
+
+// The whole of loading: the dialogue, the input data file opened, the results file created,
+// load_nodes, the input data file closed. On return the results file is open and holds the node
+// section and the heading of the coefficient section.
 void load_problem(Console& console, ProblemData& problem, OutputFile& results,
                   char results_file_name[MAX_NAME_LENGTH + 1]);

@@ -1,0 +1,118 @@
+// Benchmarks of the computing run in process: loading and the whole report of a 101-node input
+// data file, build_spline with its report alone, and one eval_spline call.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/console_headless.h"
+#include "platform/text_file.h"
+#include "spline/spline.h"
+#include "task/loading.h"
+#include "task/run_task.h"
+
+namespace {
+// The node file shipped beside the benchmarks (101 nodes, CR LF lines); the build passes its path.
+const char* const NODES_PATH = SPLINE_BENCH_NODES;
+
+// A results file of its own in the system's temporary directory, removed at the end.
+struct ResultsPath {
+  char path[4096];
+  ResultsPath() {
+    std::string name =
+        (std::filesystem::temp_directory_path() / "spline-bench-XXXXXX").string();
+    std::snprintf(path, sizeof path, "%s", name.c_str());
+    int fd = mkstemp(path);
+    if (fd < 0) {
+      std::perror(path);
+      std::exit(1);
+    }
+    close(fd);
+  }
+  ~ResultsPath() { unlink(path); }
+};
+
+// One computing run: open the input data file, create the results file, load and echo the nodes,
+// compute and report the spline, close both. The dialogue and the plot are not part of it.
+void computing_run(Console& console, const char* results_path, ProblemData& problem) {
+  InputFile input;
+  input_open(input, NODES_PATH, std::strlen(NODES_PATH));
+  OutputFile results;
+  output_create(results, results_path, std::strlen(results_path), input);
+  if (input.error != 0 || results.error != 0) {
+    std::fprintf(stderr, "cannot open %s or create %s\n", NODES_PATH, results_path);
+    std::exit(1);
+  }
+  load_nodes(console, input, problem, results);
+  input_close(input);
+  build_spline(problem.n, problem.X, problem.F, problem.c, results);
+  output_close(results);
+}
+
+void BM_ComputingRun101(benchmark::State& state) {
+  HeadlessConsole console;
+  ResultsPath results_path;
+  ProblemData problem;
+  computing_run(console, results_path.path, problem);
+  if (problem.n != MAX_NODES - 1) {
+    state.SkipWithError("the node file does not hold 101 nodes");
+    return;
+  }
+  for (auto _ : state) {
+    computing_run(console, results_path.path, problem);
+    benchmark::DoNotOptimize(problem);
+  }
+}
+BENCHMARK(BM_ComputingRun101)->Unit(benchmark::kMicrosecond);
+
+void load_table(ProblemData& problem) {
+  HeadlessConsole console;
+  ResultsPath results_path;
+  computing_run(console, results_path.path, problem);
+}
+
+void BM_BuildSpline101(benchmark::State& state) {
+  ProblemData problem;
+  load_table(problem);
+  InputFile none;
+  OutputFile results;
+  output_create(results, "/dev/null", std::strlen("/dev/null"), none);
+  for (auto _ : state) {
+    build_spline(problem.n, problem.X, problem.F, problem.c, results);
+    // The report's text is dropped unwritten: this measures the sweep, the rows and the number
+    // formatting, not the system.
+    results.used = 0;
+    benchmark::DoNotOptimize(problem.c);
+  }
+  output_close(results);
+}
+BENCHMARK(BM_BuildSpline101)->Unit(benchmark::kMicrosecond);
+
+// One eval_spline call; the argument picks where x lies: 0 in the first interval, 1 in the middle
+// of the table, 2 beyond the last node (the longest interval search).
+void BM_EvalSpline(benchmark::State& state) {
+  ProblemData problem;
+  load_table(problem);
+  const Real& first = problem.X[0];
+  const Real& last = problem.X[problem.n];
+  long double x_value = state.range(0) == 0 ? first.value() + 0.1L
+                        : state.range(0) == 1 ? (first.value() + last.value()) / 2
+                                              : last.value() + 0.1L;
+  Real x = store(x_value);
+  Real S;
+  Real D;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    eval_spline(problem.n, problem.X, problem.F, problem.c, x, S, D);
+    benchmark::DoNotOptimize(S);
+    benchmark::DoNotOptimize(D);
+  }
+}
+BENCHMARK(BM_EvalSpline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kNanosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
