@@ -1,30 +1,70 @@
 #include "spline/reals.h"
 
-#include <cmath>
+#include <cstring>
 
 #include "platform/process.h"
 
 namespace {
 constexpr int SIGNIFICAND_BITS = 40;
+constexpr int DROPPED_BITS = 64 - SIGNIFICAND_BITS;
+constexpr int EXPONENT_BIAS = 16383;
+constexpr int ALL_ONES_EXPONENT = 0x7FFF;
 constexpr unsigned PLACE_STORE = 0x0002'0010;
 constexpr unsigned PLACE_DIVISION = 0x0002'0020;
+
+// The 80-bit extended format: a 64-bit significand with an explicit leading bit, then sign and a
+// 15-bit biased exponent. value = significand / 2^63 * 2^(exponent - bias).
+struct ExtendedBits {
+  uint64_t significand;
+  uint16_t sign_and_exponent;
+};
+
+ExtendedBits bits_of(long double v) {
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, &v, sizeof bits.significand);
+  std::memcpy(&bits.sign_and_exponent, reinterpret_cast<const char*>(&v) + 8,
+              sizeof bits.sign_and_exponent);
+  return bits;
+}
+
+long double value_of(ExtendedBits bits) {
+  long double v = 0;
+  std::memcpy(&v, &bits.significand, sizeof bits.significand);
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &bits.sign_and_exponent,
+              sizeof bits.sign_and_exponent);
+  return v;
+}
 }  // namespace
 
 Real store(Extended x) {
-  long double v = x.value;
-  if (std::isnan(v)) runtime_error(207, PLACE_STORE);
-  if (std::isinf(v)) runtime_error(205, PLACE_STORE);
+  ExtendedBits bits = bits_of(x.value);
+  int biased = bits.sign_and_exponent & ALL_ONES_EXPONENT;
+  if (biased == ALL_ONES_EXPONENT) {  // infinity or NaN: an unreported fault upstream
+    bool is_nan = (bits.significand << 1) != 0;
+    runtime_error(is_nan ? 207 : 205, PLACE_STORE);
+  }
   Real r;
-  if (v == 0) return r;  // also turns -0 into 0: the format has no negative zero
-  int exponent;
-  long double fraction = std::frexp(std::fabs(v), &exponent);      // [0.5, 1)
-  long double scaled = std::ldexp(fraction, SIGNIFICAND_BITS);     // [2^39, 2^40), exact
-  long double rounded = std::round(scaled);                         // halves away from zero
-  long double magnitude = std::ldexp(rounded, exponent - SIGNIFICAND_BITS);
-  if (magnitude >= std::ldexp(1.0L, 127)) runtime_error(205, PLACE_STORE);
-  if (magnitude < std::ldexp(1.0L, -128)) return r;
-  r.stored_ = v < 0 ? -magnitude : magnitude;
+  if (biased == 0) return r;  // zero (no negative zero in the format) or far below 2^-128
+  // Round to 40 bits, halves away from zero: add the first dropped bit to the kept ones.
+  uint64_t kept = (bits.significand >> DROPPED_BITS) + ((bits.significand >> (DROPPED_BITS - 1)) & 1);
+  int exponent = biased - EXPONENT_BIAS;  // the magnitude lies in [2^exponent, 2^(exponent+1))
+  if (kept == uint64_t{1} << SIGNIFICAND_BITS) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent >= 127) runtime_error(205, PLACE_STORE);
+  if (exponent < -128) return r;
+  bits.significand = kept << DROPPED_BITS;
+  bits.sign_and_exponent = static_cast<uint16_t>((bits.sign_and_exponent & 0x8000) |
+                                                 (exponent + EXPONENT_BIAS));
+  r.stored_ = value_of(bits);
   return r;
+}
+
+void split_real(Real r, uint64_t& significand, int& exponent) {
+  ExtendedBits bits = bits_of(r.stored_);
+  significand = bits.significand;
+  exponent = (bits.sign_and_exponent & ALL_ONES_EXPONENT) - EXPONENT_BIAS - 63;
 }
 
 void division_by_zero(long double dividend) {

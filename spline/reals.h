@@ -3,10 +3,12 @@
 // a division by zero with run-time error 200 (207 for 0/0), a store of 2^127 or more with 205.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "formulas are evaluated with a 64-bit significand");
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384,
+              "formulas are evaluated in the 80-bit extended format (64-bit significand)");
 
 // A value in the middle of a formula: extended precision, not yet stored.
 struct Extended {
@@ -26,11 +28,15 @@ class Real {
  private:
   long double stored_ = 0;
   friend Real store(Extended x);
+  friend void split_real(Real r, uint64_t& significand, int& exponent);
 };
 
 // Rounds to the nearest 40-bit significand, halves away from zero; a magnitude below 2^-128
 // becomes 0; 2^127 or more after rounding ends the run with run-time error 205.
 Real store(Extended x);
+
+// A non-zero stored value as significand * 2^exponent, the significand below 2^64 (its top bit set).
+void split_real(Real r, uint64_t& significand, int& exponent);
 
 // Ends the run for a division by zero: 207 when the dividend is zero too, else 200.
 [[noreturn]] void division_by_zero(long double dividend);

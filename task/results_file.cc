@@ -1,6 +1,5 @@
 #include "task/results_file.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -70,7 +69,12 @@ uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_
   half_or_more = false;
   int twos = exponent;
   if (scale >= 0) {
-    for (int i = 0; i < scale; ++i) multiply_small(w, 5);
+    constexpr uint32_t FIVE_TO_13 = 1220703125;  // the largest power of 5 in 32 bits
+    int fives = scale;
+    for (; fives >= 13; fives -= 13) multiply_small(w, FIVE_TO_13);
+    uint32_t rest = 1;
+    for (; fives > 0; --fives) rest *= 5;
+    if (rest > 1) multiply_small(w, rest);
     twos += scale;
   }
   if (twos > 0) shift_left(w, twos);
@@ -84,14 +88,15 @@ uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_
   return static_cast<uint64_t>(w.limb[0]) | static_cast<uint64_t>(w.limb[1]) << 32;
 }
 
-// The 18 significant digits of magnitude (non-zero, exactly significand * 2^exponent) and its
-// decimal exponent e, with 10^e <= magnitude < 10^(e+1) before the 18-digit rounding.
-void significant_digits(long double magnitude, char digits[SIGNIFICANT_DIGITS], int& e) {
-  int binary_exponent;
-  long double fraction = std::frexp(magnitude, &binary_exponent);
-  uint64_t significand = static_cast<uint64_t>(std::ldexp(fraction, 64));
-  int exponent = binary_exponent - 64;
-  e = static_cast<int>(std::floor(std::log10(magnitude)));
+// The 18 significant digits of a non-zero value's magnitude and its decimal exponent e, with
+// 10^e <= magnitude < 10^(e+1) before the 18-digit rounding.
+void significant_digits(Real value, char digits[SIGNIFICANT_DIGITS], int& e) {
+  uint64_t significand;
+  int exponent;
+  split_real(value, significand, exponent);
+  // floor(log10(2) * binary exponent), one too low or too high at worst: corrected below.
+  int binary_exponent = exponent + 63;
+  e = (binary_exponent * 78913) >> 18;
   bool round_up;
   uint64_t scaled;
   for (;;) {  // the logarithm can be one off near powers of ten
@@ -165,7 +170,7 @@ size_t format_fixed(Real value, int width, int decimals, char* out) {
   int e = 0;
   int kept = 0;  // significant digits kept after the decimal rounding
   if (v != 0) {
-    significant_digits(std::fabs(v), digits, e);
+    significant_digits(value, digits, e);
     kept = SIGNIFICANT_DIGITS;
   }
   char text[FORMAT_FIXED_MAX];
