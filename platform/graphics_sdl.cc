@@ -138,34 +138,45 @@ void SdlGraphics::present() {
   }
 }
 
+// What an event means for the key wait: a key's character, 0, NO_KEY or BREAK_KEY.
+int SdlGraphics::key_of(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return 0;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+      return NO_KEY;
+    case SDL_KEYDOWN:
+      return character_of(event.key.keysym);
+    default:
+      return NO_KEY;
+  }
+}
+
 int SdlGraphics::poll_key(int timeout_ms) {
   if (window_ == nullptr) return NO_KEY;
   if (changed_) present();
   Uint32 start = SDL_GetTicks();
   for (;;) {
-    int waited = static_cast<int>(SDL_GetTicks() - start);
-    int remaining = timeout_ms > waited ? timeout_ms - waited : 0;
+    // Everything already queued first (SDL_PeepEvents, unlike a wait of 0 ms, does not stop at
+    // the end of an earlier poll cycle), then a wait for the next event.
+    SDL_PumpEvents();
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, remaining) == 0) return NO_KEY;
-    switch (event.type) {
-      case SDL_QUIT:
-        return 0;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
-        break;
-      case SDL_KEYDOWN: {
-        int key = character_of(event.key.keysym);
-        if (key == BREAK_KEY) {
-          note_break();
-          return NO_KEY;
-        }
-        if (key != NO_KEY) return key;
-        break;
-      }
-      default:
-        break;
+    int key = NO_KEY;
+    while (key == NO_KEY &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      key = key_of(event);
+    int waited = static_cast<int>(SDL_GetTicks() - start);
+    if (key == NO_KEY && waited < timeout_ms &&
+        SDL_WaitEventTimeout(&event, timeout_ms - waited) != 0)
+      key = key_of(event);
+    if (key == BREAK_KEY) {
+      note_break();
+      return NO_KEY;
     }
+    if (key != NO_KEY) return key;
+    if (static_cast<int>(SDL_GetTicks() - start) >= timeout_ms) return NO_KEY;
   }
 }
 

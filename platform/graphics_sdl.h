@@ -36,6 +36,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   bool start_video();
   void present();
   void close_window();
+  int key_of(const union SDL_Event& event);
 
   Video video_ = Video::untried;
   SDL_Window* window_ = nullptr;
