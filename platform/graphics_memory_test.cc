@@ -56,6 +56,9 @@ TEST(MemoryGraphics, DetectionAndInitGiveTheClearedScreen) {
   EXPECT_FALSE(other.initialised());
 }
 
+constexpr const char* DEVICE_ERROR_LINE =
+    "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$";
+
 // Every drawing operation before init (and after close) ends the run with the device's error.
 TEST(MemoryGraphicsDeathTest, DrawingWhileUninitialisedEndsTheRunWithExitCode1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -72,14 +75,14 @@ TEST(MemoryGraphicsDeathTest, DrawingWhileUninitialisedEndsTheRunWithExitCode1) 
           MemoryGraphics graphics(console);
           operation(graphics);
         },
-        testing::ExitedWithCode(1), "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$");
+        testing::ExitedWithCode(1), DEVICE_ERROR_LINE);
     EXPECT_EXIT(
         {
           Initialised device;
           graphics_close(device.graphics);
           operation(device.graphics);
         },
-        testing::ExitedWithCode(1), "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$");
+        testing::ExitedWithCode(1), DEVICE_ERROR_LINE);
   }
 }
 

@@ -26,8 +26,8 @@ def check(condition, what):
 
 
 def pixels(picture, points):
-    spec = " ".join(f"%[pixel:p{{{x},{y}}}]" for x, y in points)
-    done = subprocess.run(["convert", picture, "-format", spec, "info:"], capture_output=True,
+    query = " ".join(f"%[pixel:p{{{x},{y}}}]" for x, y in points)
+    done = subprocess.run(["convert", picture, "-format", query, "info:"], capture_output=True,
                           text=True)
     return [p[p.index("("):] if "(" in p else p for p in done.stdout.split()]
 

@@ -18,7 +18,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "sample", "nodes.dat")
-BGI_ERROR = b"BGI Error: Graphics not initialized (use InitGraph)\n"
+DEVICE_ERROR = b"BGI Error: Graphics not initialized (use InitGraph)\n"
 NAMES = b"\r\nnodes.dat\r\nres.txt\r\n"  # Enter for the title screen, then both names
 
 failures = []
@@ -169,7 +169,7 @@ def no_display_run(program, results, display):
     done = subprocess.run([program], input=NAMES, cwd=folder, capture_output=True, timeout=20,
                           start_new_session=True, env=env)
     check(done.returncode == 1, f"[{label}] exit code 1 ({done.returncode})")
-    check(done.stderr == BGI_ERROR and done.stdout == b"",
+    check(done.stderr == DEVICE_ERROR and done.stdout == b"",
           f"[{label}] the device's error line alone ({done.stdout!r} {done.stderr!r})")
     with open(os.path.join(folder, "res.txt"), "rb") as f:
         check(f.read() == results, f"[{label}] the results file is complete")
