@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/console_headless.h"
 #include "platform/graphics_memory.h"
@@ -47,6 +48,41 @@ void BM_PlotIntoMemory(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(graphics.lines().size());
 }
 BENCHMARK(BM_PlotIntoMemory)->Arg(3)->Arg(7)->Arg(101)->Unit(benchmark::kMicrosecond);
+
+// The device's share: the same init and segments, replayed without the numerics.
+void BM_DeviceAlone(benchmark::State& state) {
+  Nodes d = wave(static_cast<int>(state.range(0)));
+  HeadlessConsole console;
+  MemoryGraphics recorder(console);
+  PlotValues plot{};
+  plot_spline(recorder, d.n, d.X, d.F, d.c, plot);
+  std::vector<DrawnLine> lines = recorder.lines();
+  MemoryGraphics graphics(console);
+  for (auto _ : state) {
+    int driver = 0, mode = 0;
+    graphics_init(graphics, driver, mode, "");
+    graphics_background(graphics, 7);
+    for (const DrawnLine& line : lines) {
+      graphics_colour(graphics, line.colour);
+      graphics_line_style(graphics, 0, 0, line.thick ? 3 : 1);
+      graphics_line(graphics, line.x1, line.y1, line.x2, line.y2);
+    }
+    benchmark::DoNotOptimize(graphics.pixels()[140 * GRAPHICS_WIDTH + 300]);
+    graphics_close(graphics);
+  }
+}
+BENCHMARK(BM_DeviceAlone)->Arg(7)->Unit(benchmark::kMicrosecond);
+
+// One stored real: the rounding that every step of a pass does seven times or more.
+void BM_Store(benchmark::State& state) {
+  long double v = 1.2345678901234567L;
+  for (auto _ : state) {
+    Real r = store(v);
+    benchmark::DoNotOptimize(r);
+    v += 1e-7L;
+  }
+}
+BENCHMARK(BM_Store);
 }  // namespace
 
 BENCHMARK_MAIN();
