@@ -3,10 +3,10 @@
 
 Checks that the window shows, pixel for pixel, the picture that the memory screen holds (written
 by the same run through SPLINE_PLOT_PNG), also at twice the size on a larger desktop; that a key
-in the window ends the run with exit code 0, Ctrl-Break (ctrl+Pause) with 255, each with the
-whole results file; and that with no display the run ends with the device's error and exit 1.
+in the window (with standard input at its end) or on standard input ends the run with exit
+code 0, so does a request to close the window, Ctrl-Break (ctrl+Pause) with 255, each with the whole results file; and that with no display the run ends with the device's error and exit 1.
 
-usage: e2e_window.py PROGRAM
+usage: e2e_window.py PROGRAM WINDOW_CLOSE_REQUEST
 """
 import os
 import select
@@ -22,6 +22,7 @@ DEVICE_ERROR = b"BGI Error: Graphics not initialized (use InitGraph)\n"
 NAMES = b"\r\nnodes.dat\r\nres.txt\r\n"  # Enter for the title screen, then both names
 
 failures = []
+CLOSE_REQUEST = None  # the test tool that asks a window to close
 
 
 def check(condition, what):
@@ -118,8 +119,10 @@ def window_run(program, screen, scale, key, expected_code, results):
                                    stderr=subprocess.PIPE, cwd=folder, env=env,
                                    start_new_session=True)
         process.stdin.write(NAMES)
-        process.stdin.close()
-        process.stdin = None  # the end of standard input must not end the wait for a key
+        process.stdin.flush()
+        if key != "stdin":
+            process.stdin.close()
+            process.stdin = None  # the end of standard input must not end the wait for a key
 
         presented = wait_for(lambda: os.path.exists(trace) and b"presented" in open(trace, "rb").read(), 10)
         check(presented, f"[{label}] the window presents a frame")
@@ -128,7 +131,7 @@ def window_run(program, screen, scale, key, expected_code, results):
         window = found.stdout.split()[0] if found.stdout.split() else ""
         check(window != "", f"[{label}] the window is found by its name")
         time.sleep(0.2)
-        check(process.poll() is None, f"[{label}] the run waits for a key with stdin at its end")
+        check(process.poll() is None, f"[{label}] the run waits for a key")
 
         shot = os.path.join(folder, "window.png")
         subprocess.run(["import", "-window", window, shot], env=env, capture_output=True, timeout=10)
@@ -136,7 +139,14 @@ def window_run(program, screen, scale, key, expected_code, results):
                               text=True).stdout.strip()
         check(size == f"{640 * scale} {480 * scale}", f"[{label}] the window is {scale}x ({size})")
 
-        subprocess.run(["xdotool", "key", key], env=env, capture_output=True, timeout=10)
+        if key == "close":
+            subprocess.run([CLOSE_REQUEST, window], env=env, capture_output=True, timeout=10)
+        elif key == "stdin":
+            process.stdin.write(b"q")  # a key on the terminal side ends the wait as well
+            process.stdin.close()
+            process.stdin = None
+        else:
+            subprocess.run(["xdotool", "key", key], env=env, capture_output=True, timeout=10)
         try:
             out, err = process.communicate(timeout=10)
         except subprocess.TimeoutExpired:
@@ -178,10 +188,14 @@ def no_display_run(program, results, display):
 
 
 def main():
+    global CLOSE_REQUEST
     program = os.path.abspath(sys.argv[1])
+    CLOSE_REQUEST = os.path.abspath(sys.argv[2])
     results = reference_results(program)
     window_run(program, "1024x768x24", 1, "F10", 0, results)
     window_run(program, "1600x1200x24", 2, "ctrl+Pause", 255, results)
+    window_run(program, "1024x768x24", 1, "stdin", 0, results)
+    window_run(program, "1024x768x24", 1, "close", 0, results)
     no_display_run(program, results, None)
     no_display_run(program, results, ":77")
     print(f"{len(failures)} failed" if failures else "all passed")
