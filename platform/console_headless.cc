@@ -40,6 +40,13 @@ unsigned char next_character(InputStream& in) {
   unsigned char mapped = continuation ? cp866_from_unicode(code_point) : 0;
   return mapped != 0 ? mapped : '?';
 }
+
+// True when a byte (or the end) of standard input can be taken without blocking.
+bool input_ready(InputStream& in) {
+  if (in.next < in.end || in.ended) return true;
+  pollfd ready{in.fd, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
+}
 }  // namespace
 
 void HeadlessConsole::window(int, int, int, int) { act_on_pending_signals(); }
@@ -81,15 +88,6 @@ size_t HeadlessConsole::read_line(char* line, size_t max_length) {
   in.break_ends_wait = false;
   return length;
 }
-
-namespace {
-// True when a byte (or the end) of standard input can be taken without blocking.
-bool input_ready(InputStream& in) {
-  if (in.next < in.end || in.ended) return true;
-  pollfd ready{in.fd, POLLIN, 0};
-  return poll(&ready, 1, 0) > 0;
-}
-}  // namespace
 
 int HeadlessConsole::read_key() {
   act_on_pending_signals();
