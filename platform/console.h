@@ -51,6 +51,11 @@ class Console {
   // Gives the terminal back as it was before the run.
   virtual void restore() {}
 
+  // Leaving graphics mode: every cell of the 80x25 screen blank in light grey on black, the
+  // cursor at the top left; the current window and colours stay. A console that shows no screen
+  // has nothing to do.
+  virtual void clear_whole_screen() {}
+
  protected:
   KeySource* key_source_ = nullptr;
 };

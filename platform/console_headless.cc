@@ -1,5 +1,6 @@
 #include "platform/console_headless.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/process.h"
@@ -38,6 +39,13 @@ unsigned char next_character(InputStream& in) {
   }
   unsigned char mapped = continuation ? cp866_from_unicode(code_point) : 0;
   return mapped != 0 ? mapped : '?';
+}
+
+// True when a byte (or the end) of standard input can be taken without blocking.
+bool input_ready(InputStream& in) {
+  if (in.next < in.end || in.ended) return true;
+  pollfd ready{in.fd, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
 }
 }  // namespace
 
@@ -84,12 +92,31 @@ size_t HeadlessConsole::read_line(char* line, size_t max_length) {
 int HeadlessConsole::read_key() {
   act_on_pending_signals();
   InputStream& in = standard_input_stream();
+  if (key_source_ != nullptr) return read_key_or_window_key(in);
   in.break_ends_wait = true;
   int byte = stream_peek(in);
   in.break_ends_wait = false;
   act_on_pending_signals();
   stream_advance(in);
   return byte < 0 ? 0 : byte;
+}
+
+// A key from standard input or from the other source, whichever comes first. The end of standard
+// input does not end this wait: the window can still give a key, or be closed.
+int HeadlessConsole::read_key_or_window_key(InputStream& in) {
+  constexpr int SLICE_MS = 10;  // how long a pending Ctrl-Break or a typed key can go unseen
+  for (;;) {
+    act_on_pending_signals();
+    if (!in.ended && input_ready(in)) {
+      int byte = stream_peek(in);
+      if (byte >= 0) {
+        stream_advance(in);
+        return byte;
+      }
+    }
+    int key = key_source_->poll_key(SLICE_MS);
+    if (key >= 0) return key;
+  }
 }
 
 void HeadlessConsole::report(const char* text, size_t length) {

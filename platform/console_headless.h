@@ -1,8 +1,10 @@
 // The headless console, used when standard input is not a terminal: it shows nothing of the
 // screens, reads each line and key from standard input and reports to standard error as UTF-8.
+// While a graphics window is open, the key wait also takes the window's keys.
 #pragma once
 
 #include "platform/console.h"
+#include "platform/text_file.h"
 
 class HeadlessConsole : public Console {
  public:
@@ -15,4 +17,7 @@ class HeadlessConsole : public Console {
   size_t read_line(char* line, size_t max_length) override;
   int read_key() override;
   void report(const char* text, size_t length) override;
+
+ private:
+  int read_key_or_window_key(InputStream& in);
 };

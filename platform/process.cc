@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/graphics.h"
 #include "platform/text_file.h"
 
 namespace {
 Console* exit_console = nullptr;
+Graphics* exit_graphics = nullptr;
 volatile sig_atomic_t break_flag = 0;
 volatile sig_atomic_t termination_flag = 0;
 
@@ -23,9 +25,18 @@ void write_all(int fd, const char* text, size_t length) {
     length -= static_cast<size_t>(written);
   }
 }
+
+// Graphics mode is left before any message, so that the message is shown on the text screen.
+void leave_graphics() {
+  if (Graphics* graphics = exit_graphics) {
+    exit_graphics = nullptr;  // once: leaving graphics cannot end the run a second time
+    graphics->close();
+  }
+}
 }  // namespace
 
 void set_exit_console(Console* console) { exit_console = console; }
+void set_exit_graphics(Graphics* graphics) { exit_graphics = graphics; }
 
 void runtime_error(int code, unsigned place) {
   char message[64];
@@ -33,6 +44,7 @@ void runtime_error(int code, unsigned place) {
                              (place >> 16) & 0xFFFF, place & 0xFFFF);
   // Results written to standard output come before the message, as they were written first.
   flush_all_output_files();
+  leave_graphics();
   if (exit_console == nullptr ||
       !exit_console->show_standard_output_text(message, static_cast<size_t>(length)))
     write_all(STDOUT_FILENO, message, static_cast<size_t>(length));
@@ -41,6 +53,7 @@ void runtime_error(int code, unsigned place) {
 
 void end_process(int exit_code) {
   flush_all_output_files();
+  leave_graphics();
   if (exit_console != nullptr) exit_console->restore();
   _exit(exit_code);
 }

@@ -3,9 +3,14 @@
 #pragma once
 
 class Console;
+class Graphics;
 
 // The console to restore on exit and to show run-time errors on; nullptr when none is active.
 void set_exit_console(Console* console);
+
+// The graphics device to leave on exit while it is in graphics mode (its window closed, its
+// picture written); nullptr when none.
+void set_exit_graphics(Graphics* graphics);
 
 // "Runtime error NNN at SSSS:OOOO." CR LF on standard output (at the console's cursor when
 // standard output is the console's own terminal), then the exit code NNN.

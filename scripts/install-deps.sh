@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev
+  libsdl2-dev libpng-dev libx11-dev
   libgsl-dev
   xvfb xauth x11-apps xdotool imagemagick tmux
   hyperfine time

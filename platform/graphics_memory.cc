@@ -1,0 +1,106 @@
+#include "platform/graphics_memory.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/graphics_absent.h"
+#include "platform/png_file.h"
+
+namespace {
+constexpr uint16_t STYLE_PATTERNS[4] = {0xFFFF, 0xCCCC, 0xF8E4, 0xF0F0};  // solid .. dashed
+
+void write_text(int fd, const char* text) {
+  if (::write(fd, text, std::strlen(text)) < 0) return;
+}
+}  // namespace
+
+MemoryGraphics::MemoryGraphics(Console& console, std::string picture_path)
+    : console_(console), picture_path_(std::move(picture_path)) {}
+
+void MemoryGraphics::detect(int& driver, int& mode) {
+  if (find_adapter()) {
+    driver = GRAPHICS_FRAMEBUFFER;
+    mode = GRAPHICS_MODE_640X480;
+  } else {
+    driver = GRAPHICS_NOT_FOUND;
+    mode = 0;
+  }
+}
+
+void MemoryGraphics::init(int& driver, int& mode, const char*) {
+  if (driver == 0) detect(driver, mode);
+  if (driver != GRAPHICS_FRAMEBUFFER || mode != GRAPHICS_MODE_640X480 || !open_screen()) {
+    driver = GRAPHICS_NOT_FOUND;
+    return;
+  }
+  std::memset(pixels_, 0, sizeof pixels_);
+  background_ = 0;
+  colour_ = 15;
+  pen_ = Pen{15, false, 0xFFFF};
+  lines_.clear();
+  initialised_ = true;
+  screen_changed();
+}
+
+int MemoryGraphics::max_x() { return initialised_ ? GRAPHICS_WIDTH - 1 : 0; }
+int MemoryGraphics::max_y() { return initialised_ ? GRAPHICS_HEIGHT - 1 : 0; }
+
+void MemoryGraphics::require_initialised() {
+  if (!initialised_) graphics_not_initialised(console_);
+}
+
+void MemoryGraphics::background(int colour) {
+  require_initialised();
+  if (colour < 0 || colour > 15) return;
+  background_ = colour;
+  screen_changed();
+}
+
+void MemoryGraphics::colour(int colour) {
+  require_initialised();
+  if (colour < 0 || colour > 15) return;
+  colour_ = colour;
+  pen_.colour = static_cast<uint8_t>(colour);
+}
+
+void MemoryGraphics::line_style(int style, unsigned pattern, int thickness) {
+  require_initialised();
+  if (style < 0 || style > 4 || thickness < 0 || thickness > 3) return;
+  pen_.thick = thickness == 3;
+  pen_.pattern = style == 4 ? static_cast<uint16_t>(pattern & 0xFFFF) : STYLE_PATTERNS[style];
+}
+
+void MemoryGraphics::line(long long x1, long long y1, long long x2, long long y2) {
+  require_initialised();
+  raster_line(Canvas{pixels_, GRAPHICS_WIDTH, GRAPHICS_HEIGHT}, x1, y1, x2, y2, pen_);
+  lines_.push_back(DrawnLine{x1, y1, x2, y2, colour_, pen_.thick});
+  screen_changed();
+}
+
+void MemoryGraphics::close() {
+  if (!initialised_) return;
+  if (!picture_path_.empty()) {
+    Rgb palette[16];
+    shown_palette(palette);
+    if (!write_png_picture(picture_path_.c_str(), pixels_, GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
+                           palette)) {
+      write_text(STDERR_FILENO, "spline: the picture of the plot could not be written to ");
+      write_text(STDERR_FILENO, picture_path_.c_str());
+      write_text(STDERR_FILENO, "\n");
+    }
+  }
+  initialised_ = false;
+  leave_screen();
+  console_.clear_whole_screen();
+}
+
+Rgb MemoryGraphics::shown(int x, int y) const {
+  int index = pixel(x, y);
+  return STANDARD_PALETTE[index == 0 ? background_ : index];
+}
+
+void MemoryGraphics::shown_palette(Rgb palette[16]) const {
+  for (int i = 0; i < 16; ++i) palette[i] = STANDARD_PALETTE[i];
+  palette[0] = STANDARD_PALETTE[background_];
+}

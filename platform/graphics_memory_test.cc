@@ -1,0 +1,176 @@
+#include "platform/graphics_memory.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console_headless.h"
+
+namespace {
+// A console that counts what graphics asks of it.
+class CountingConsole : public HeadlessConsole {
+ public:
+  void clear_whole_screen() override { ++screen_clears; }
+  int screen_clears = 0;
+};
+
+struct Initialised {
+  CountingConsole console;
+  MemoryGraphics graphics{console};
+  Initialised() {
+    int driver = 0, mode = 0;
+    graphics_detect(graphics, driver, mode);
+    graphics_init(graphics, driver, mode, "");
+  }
+};
+
+int count_of(const MemoryGraphics& g, int colour) {
+  int count = 0;
+  for (int i = 0; i < GRAPHICS_WIDTH * GRAPHICS_HEIGHT; ++i) count += g.pixels()[i] == colour;
+  return count;
+}
+
+TEST(MemoryGraphics, DetectionAndInitGiveTheClearedScreen) {
+  CountingConsole console;
+  MemoryGraphics graphics(console);
+  EXPECT_EQ(graphics_max_x(graphics), 0);
+  EXPECT_EQ(graphics_max_y(graphics), 0);
+  int driver = 0, mode = 0;
+  graphics_init(graphics, driver, mode, "");  // driver 0: the device detects by itself
+  EXPECT_EQ(driver, GRAPHICS_FRAMEBUFFER);
+  EXPECT_EQ(mode, GRAPHICS_MODE_640X480);
+  EXPECT_TRUE(graphics.initialised());
+  EXPECT_EQ(graphics_max_x(graphics), 639);
+  EXPECT_EQ(graphics_max_y(graphics), 479);
+  EXPECT_EQ(count_of(graphics, 0), 640 * 480);
+
+  int wrong_driver = 7, wrong_mode = 0;
+  MemoryGraphics other(console);
+  graphics_init(other, wrong_driver, wrong_mode, "");
+  EXPECT_EQ(wrong_driver, GRAPHICS_NOT_FOUND);
+  EXPECT_FALSE(other.initialised());
+}
+
+constexpr const char* DEVICE_ERROR_LINE =
+    "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$";
+
+// Every drawing operation before init (and after close) ends the run with the device's error.
+TEST(MemoryGraphicsDeathTest, DrawingWhileUninitialisedEndsTheRunWithExitCode1) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::function<void(Graphics&)>> operations = {
+      [](Graphics& g) { graphics_background(g, 7); },
+      [](Graphics& g) { graphics_colour(g, 15); },
+      [](Graphics& g) { graphics_line_style(g, 0, 0, 3); },
+      [](Graphics& g) { graphics_line(g, 0, 0, 10, 10); },
+  };
+  for (const auto& operation : operations) {
+    EXPECT_EXIT(
+        {
+          HeadlessConsole console;
+          MemoryGraphics graphics(console);
+          operation(graphics);
+        },
+        testing::ExitedWithCode(1), DEVICE_ERROR_LINE);
+    EXPECT_EXIT(
+        {
+          Initialised device;
+          graphics_close(device.graphics);
+          operation(device.graphics);
+        },
+        testing::ExitedWithCode(1), DEVICE_ERROR_LINE);
+  }
+}
+
+TEST(MemoryGraphics, BackgroundRecoloursIndexZeroOnly) {
+  Initialised device;
+  MemoryGraphics& g = device.graphics;
+  graphics_colour(g, 0);
+  graphics_line(g, 0, 0, 9, 0);  // drawn in colour 0: shows the background too
+  graphics_colour(g, 12);
+  graphics_line(g, 0, 1, 9, 1);
+  graphics_background(g, 7);
+  EXPECT_EQ(g.shown(5, 0), STANDARD_PALETTE[7]);
+  EXPECT_EQ(g.shown(5, 1), STANDARD_PALETTE[12]);
+  EXPECT_EQ(g.shown(300, 300), (Rgb{170, 170, 170}));
+  EXPECT_EQ(g.pixel(300, 300), 0);
+  graphics_background(g, 16);  // ignored
+  graphics_background(g, -1);  // ignored
+  EXPECT_EQ(g.background_colour(), 7);
+  graphics_colour(g, 16);  // ignored: lines stay light red
+  graphics_line(g, 0, 2, 9, 2);
+  EXPECT_EQ(g.pixel(5, 2), 12);
+}
+
+TEST(MemoryGraphics, RefusedLineStylesChangeNothing) {
+  Initialised device;
+  MemoryGraphics& g = device.graphics;
+  graphics_line_style(g, 0, 0, 3);
+  graphics_line_style(g, 5, 0, 1);  // style above 4: refused
+  graphics_line_style(g, 0, 0, 4);  // thickness above 3: refused
+  graphics_line(g, 100, 100, 200, 100);
+  EXPECT_EQ(count_of(g, 15), 3 * 101);
+  graphics_line_style(g, 0, 0, 1);
+  graphics_line(g, 100, 200, 200, 200);
+  EXPECT_EQ(count_of(g, 15), 4 * 101);
+  graphics_line_style(g, 4, 0xFF00, 1);  // the pattern of style 4: 8 on, 8 off
+  graphics_line(g, 0, 300, 15, 300);
+  EXPECT_EQ(g.pixel(7, 300), 15);
+  EXPECT_EQ(g.pixel(8, 300), 0);
+  ASSERT_EQ(g.lines().size(), 3u);
+  EXPECT_TRUE(g.lines()[0].thick);
+  EXPECT_FALSE(g.lines()[1].thick);
+}
+
+// Reads a PNG as 8-bit RGB through libpng's simple interface.
+std::vector<uint8_t> read_rgb(const std::string& path, unsigned& width, unsigned& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = image.width;
+  height = image.height;
+  return rgb;
+}
+
+TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
+  char path[] = "/tmp/spline-picture-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  CountingConsole console;
+  MemoryGraphics g(console, path);
+  int driver = 0, mode = 0;
+  graphics_init(g, driver, mode, "");
+  graphics_background(g, 7);
+  graphics_colour(g, 11);
+  graphics_line(g, 0, 0, 639, 479);
+  graphics_colour(g, 5);
+  graphics_line(g, 0, 479, 639, 0);
+  std::vector<uint8_t> before(g.pixels(), g.pixels() + GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
+  Rgb expected[640 * 480];
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) expected[y * 640 + x] = g.shown(x, y);
+  graphics_close(g);
+  EXPECT_FALSE(g.initialised());
+  EXPECT_EQ(console.screen_clears, 1);
+  graphics_close(g);  // a second close does nothing
+  EXPECT_EQ(console.screen_clears, 1);
+
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> rgb = read_rgb(path, width, height);
+  unlink(path);
+  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(height, 480u);
+  int differing = 0;
+  for (int i = 0; i < 640 * 480; ++i)
+    differing += !(Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]} == expected[i]);
+  EXPECT_EQ(differing, 0);
+}
+}  // namespace

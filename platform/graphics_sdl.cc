@@ -1,0 +1,197 @@
+#include "platform/graphics_sdl.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/process.h"
+
+namespace {
+constexpr int NO_KEY = -1;
+constexpr int BREAK_KEY = -2;
+
+// Keys that only change others (and the locks) give no key of their own.
+bool modifier_only(SDL_Scancode code) {
+  return (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) ||
+         code == SDL_SCANCODE_CAPSLOCK || code == SDL_SCANCODE_NUMLOCKCLEAR ||
+         code == SDL_SCANCODE_SCROLLLOCK || code == SDL_SCANCODE_MODE;
+}
+
+// The character of a key as the keyboard would give it (letters with shift and ctrl; other
+// printable keys unshifted), 0 for a key with an extended code, NO_KEY or BREAK_KEY.
+int character_of(const SDL_Keysym& key) {
+  if (modifier_only(key.scancode)) return NO_KEY;
+  bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  if (key.sym == SDLK_PAUSE || key.scancode == SDL_SCANCODE_PAUSE) return ctrl ? BREAK_KEY : 0;
+  if (key.sym == SDLK_KP_ENTER) return '\r';
+  if (key.sym >= 'a' && key.sym <= 'z') {
+    if (ctrl) return key.sym - 'a' + 1;
+    bool upper = ((key.mod & KMOD_SHIFT) != 0) != ((key.mod & KMOD_CAPS) != 0);
+    return upper ? key.sym - 'a' + 'A' : key.sym;
+  }
+  if (key.sym == SDLK_RETURN || key.sym == SDLK_ESCAPE || key.sym == SDLK_BACKSPACE ||
+      key.sym == SDLK_TAB || (key.sym >= ' ' && key.sym < 127))
+    return key.sym;
+  return 0;
+}
+
+long long monotonic_nanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+}  // namespace
+
+SdlGraphics::SdlGraphics(Console& console, std::string picture_path)
+    : MemoryGraphics(console, std::move(picture_path)) {}
+
+SdlGraphics::~SdlGraphics() {
+  close_window();
+  if (video_ == Video::available) SDL_Quit();
+}
+
+bool SdlGraphics::start_video() {
+  if (video_ == Video::untried) {
+    // Only a real display will do: with no hint SDL would settle for its offscreen driver.
+    // (An SDL_VIDEODRIVER variable of the environment still wins, for tests.)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    // Ctrl-C and termination stay with the run's own handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window surface without a GL context: the first frame in 2 ms rather than 60.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      video_ = Video::available;
+    } else {
+      video_ = Video::unavailable;
+      SDL_Quit();
+    }
+  }
+  return video_ == Video::available;
+}
+
+bool SdlGraphics::find_adapter() { return start_video() || picture_wanted(); }
+
+bool SdlGraphics::open_screen() {
+  if (!start_video()) return picture_wanted();  // no display: the picture is drawn in memory
+  SDL_Rect desktop;
+  scale_ = 1;
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
+    int across = desktop.w / GRAPHICS_WIDTH;
+    int down = desktop.h / GRAPHICS_HEIGHT;
+    scale_ = across < down ? across : down;
+    if (scale_ < 1) scale_ = 1;
+  }
+  window_ = SDL_CreateWindow("spline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
+  if (window_ != nullptr)
+    scaled_ = SDL_CreateRGBSurfaceWithFormat(0, GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_,
+                                             32, SDL_PIXELFORMAT_RGB888);
+  if (window_ == nullptr || scaled_ == nullptr) {
+    std::fprintf(stderr, "spline: no graphics window: %s\n", SDL_GetError());
+    close_window();
+    return picture_wanted();
+  }
+  if (const char* trace = std::getenv("SPLINE_PLOT_TRACE"); trace != nullptr && *trace != '\0')
+    trace_fd_ = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  console_.set_key_source(this);
+  return true;
+}
+
+// The memory screen, each pixel a scale x scale block, onto the window.
+void SdlGraphics::present() {
+  changed_ = false;
+  if (window_ == nullptr) return;
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (target == nullptr) return;
+  Rgb palette[16];
+  shown_palette(palette);
+  Uint32 mapped[16];
+  for (int i = 0; i < 16; ++i)
+    mapped[i] = SDL_MapRGB(scaled_->format, palette[i].red, palette[i].green, palette[i].blue);
+  const uint8_t* source = pixels();
+  int width = GRAPHICS_WIDTH * scale_;
+  for (int y = 0; y < GRAPHICS_HEIGHT; ++y) {
+    auto* first_row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(scaled_->pixels) +
+                                                static_cast<long>(y) * scale_ * scaled_->pitch);
+    Uint32* out = first_row;
+    for (int x = 0; x < GRAPHICS_WIDTH; ++x) {
+      Uint32 value = mapped[source[y * GRAPHICS_WIDTH + x]];
+      for (int i = 0; i < scale_; ++i) *out++ = value;
+    }
+    for (int copy = 1; copy < scale_; ++copy)
+      std::memcpy(reinterpret_cast<uint8_t*>(first_row) + copy * scaled_->pitch, first_row,
+                  static_cast<size_t>(width) * sizeof(Uint32));
+  }
+  SDL_BlitSurface(scaled_, nullptr, target, nullptr);
+  SDL_UpdateWindowSurface(window_);
+  if (trace_fd_ >= 0) {
+    char line[64];
+    int length = std::snprintf(line, sizeof line, "presented %lld\n", monotonic_nanoseconds());
+    if (::write(trace_fd_, line, static_cast<size_t>(length)) < 0) {
+      // A trace that cannot be written changes nothing of the run.
+    }
+  }
+}
+
+// What an event means for the key wait: a key's character, 0, NO_KEY or BREAK_KEY.
+int SdlGraphics::key_of(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return 0;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+      return NO_KEY;
+    case SDL_KEYDOWN:
+      return character_of(event.key.keysym);
+    default:
+      return NO_KEY;
+  }
+}
+
+int SdlGraphics::poll_key(int timeout_ms) {
+  if (window_ == nullptr) return NO_KEY;
+  if (changed_) present();
+  Uint32 start = SDL_GetTicks();
+  for (;;) {
+    // Everything already queued first (SDL_PeepEvents, unlike a wait of 0 ms, does not stop at
+    // the end of an earlier poll cycle), then a wait for the next event.
+    SDL_PumpEvents();
+    SDL_Event event;
+    int key = NO_KEY;
+    while (key == NO_KEY &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      key = key_of(event);
+    int waited = static_cast<int>(SDL_GetTicks() - start);
+    if (key == NO_KEY && waited < timeout_ms &&
+        SDL_WaitEventTimeout(&event, timeout_ms - waited) != 0)
+      key = key_of(event);
+    if (key == BREAK_KEY) {
+      note_break();
+      return NO_KEY;
+    }
+    if (key != NO_KEY) return key;
+    if (static_cast<int>(SDL_GetTicks() - start) >= timeout_ms) return NO_KEY;
+  }
+}
+
+void SdlGraphics::close_window() {
+  if (trace_fd_ >= 0) ::close(trace_fd_);
+  trace_fd_ = -1;
+  if (scaled_ != nullptr) SDL_FreeSurface(scaled_);
+  scaled_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void SdlGraphics::leave_screen() {
+  console_.set_key_source(nullptr);
+  close_window();
+  if (video_ == Video::available) SDL_Quit();
+  video_ = Video::untried;
+}

@@ -1,0 +1,47 @@
+// The graphics device in a window of the desktop (SDL2 on X11 or Wayland): the memory screen shown
+// scaled by a whole factor, and the window's keys for the console's key wait. Where no display can
+// be opened, detection finds no adapter; with a picture file asked for, the device runs in memory.
+#pragma once
+
+#include <string>
+
+#include "platform/graphics_memory.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+class SdlGraphics : public MemoryGraphics, public KeySource {
+ public:
+  // picture_path: see MemoryGraphics. When SPLINE_PLOT_TRACE names a file, a line
+  // "presented <CLOCK_MONOTONIC nanoseconds>" is appended to it after every frame shown.
+  SdlGraphics(Console& console, std::string picture_path);
+  ~SdlGraphics() override;
+
+  // Keys pressed in the window since it opened, in order, also those pressed while drawing.
+  // Closing the window counts as a key (0); modifier keys alone are no key; ctrl+Pause notes
+  // Ctrl-Break (note_break) and returns -1 like no key.
+  int poll_key(int timeout_ms) override;
+
+  // The whole factor by which the window shows the screen (1 before a window is open).
+  int scale() const { return scale_; }
+
+ protected:
+  bool find_adapter() override;
+  bool open_screen() override;
+  void screen_changed() override { changed_ = true; }
+  void leave_screen() override;
+
+ private:
+  enum class Video { untried, available, unavailable };
+  bool start_video();
+  void present();
+  void close_window();
+  int key_of(const union SDL_Event& event);
+
+  Video video_ = Video::untried;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* scaled_ = nullptr;
+  int scale_ = 1;
+  bool changed_ = false;
+  int trace_fd_ = -1;
+};

@@ -1,0 +1,100 @@
+#include "platform/graphics_sdl.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/console_headless.h"
+#include "platform/process.h"
+
+namespace {
+class RecordingConsole : public HeadlessConsole {
+ public:
+  void set_key_source(KeySource* source) override {
+    HeadlessConsole::set_key_source(source);
+    current = source;
+  }
+  KeySource* current = nullptr;
+};
+
+// The window device on SDL's offscreen driver (the environment's choice beats the device's own),
+// fed with events as a desktop would send them.
+class SdlWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    int driver = 0, mode = 0;
+    graphics_detect(graphics, driver, mode);
+    ASSERT_EQ(driver, GRAPHICS_FRAMEBUFFER) << SDL_GetError();
+    graphics_init(graphics, driver, mode, "");
+    ASSERT_TRUE(graphics.initialised());
+  }
+  void TearDown() override {
+    graphics_close(graphics);
+    unsetenv("SDL_VIDEODRIVER");
+    forget_break();
+  }
+  static void key_down(SDL_Keycode sym, SDL_Scancode code, Uint16 mod = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.scancode = code;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+  }
+
+  RecordingConsole console;
+  SdlGraphics graphics{console, ""};
+};
+
+TEST_F(SdlWindow, TheWindowIsTheConsolesKeySourceWhileItIsOpen) {
+  EXPECT_EQ(console.current, &graphics);
+  graphics_close(graphics);
+  EXPECT_EQ(console.current, nullptr);
+}
+
+TEST_F(SdlWindow, KeysComeInOrderWithModifiersAloneSkipped) {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // what the window sent while opening
+  key_down(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+  key_down(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL);  // Ctrl-C: an ordinary key
+  key_down(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+  key_down(SDLK_b, SDL_SCANCODE_B, KMOD_LSHIFT);
+  key_down(SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK);
+  key_down(SDLK_F10, SDL_SCANCODE_F10);
+  key_down(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  // Drawing between the key presses and the wait loses none of them.
+  graphics_background(graphics, 7);
+  for (int i = 0; i < 100; ++i) graphics_line(graphics, i, 0, i, 479);
+  EXPECT_EQ(graphics.poll_key(0), 3);
+  EXPECT_EQ(graphics.poll_key(0), 'B');
+  EXPECT_EQ(graphics.poll_key(0), 0);  // an extended key
+  EXPECT_EQ(graphics.poll_key(0), '\r');
+  EXPECT_EQ(graphics.poll_key(0), -1);
+  EXPECT_FALSE(break_noted());
+}
+
+TEST_F(SdlWindow, CtrlPauseIsCtrlBreak) {
+  key_down(SDLK_PAUSE, SDL_SCANCODE_PAUSE);  // Pause alone: an extended key
+  EXPECT_EQ(graphics.poll_key(0), 0);
+  EXPECT_FALSE(break_noted());
+  key_down(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+  key_down(SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL);
+  EXPECT_EQ(graphics.poll_key(0), -1);
+  EXPECT_TRUE(break_noted());
+}
+
+TEST_F(SdlWindow, ClosingTheWindowCountsAsAKey) {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+  EXPECT_EQ(graphics.poll_key(0), 0);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(graphics.poll_key(0), 0);
+}
+}  // namespace
