@@ -242,9 +242,11 @@ void TerminalConsole::restore() {
   restored_ = true;
   std::string out;
   if (drawn_) {
+    // The row below the screen, or the terminal's last row when the screen fills it: the picture
+    // stays, the shell's prompt starts at the left on an empty line.
     out += "\x1b[0m";
-    move_to(out, 1, rows_ < CONSOLE_ROWS ? rows_ : CONSOLE_ROWS);
-    out += "\r\n";
+    move_to(out, 1, rows_ > CONSOLE_ROWS ? CONSOLE_ROWS + 1 : rows_);
+    out += "\x1b[2K";
   }
   out += "\x1b[?25h";
   for (size_t i = 0; i < exit_text_length(); ++i)

@@ -45,7 +45,7 @@ bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
         return true;
       }
       unsigned char second = pending_[1];
-      if (second == ESC) {  // Escape, then another key
+      if (second == ESC || second < 0x20 || second == DELETE) {  // Escape, then another key
         consume(1);
         key = {ConsoleKey::CHARACTER, ESC};
         return true;

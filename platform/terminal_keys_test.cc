@@ -55,6 +55,7 @@ TEST(TerminalKeyDecoder, BytesOfOneReadAsKeys) {
       {"lone Escape", "\x1b", {key(27)}},
       {"Escape, then a cursor key", "\x1b\x1b[A", {key(27), EXT}},
       {"Alt-x", "\x1bx", {EXT}},
+      {"Escape, then Ctrl-C and Enter", "\x1b\x03\x1b\r", {key(27), key(3), key(27), key(13)}},
       {"Alt with a Cyrillic letter", "\x1b\xd0\x96z", {EXT, key('z')}},
       {"Cyrillic letters", "\xd0\x96\xd1\x91", {key(ZHE), key(YO)}},
       {"Cyrillic among cursor keys", "\xd0\x96\x1bOB\xd1\x91", {key(ZHE), EXT, key(YO)}},
