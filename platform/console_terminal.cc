@@ -66,6 +66,10 @@ long long now_ms() {
 std::unique_ptr<TerminalConsole> TerminalConsole::open() {
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return nullptr;
+  return open_on(tty);
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty) {
   termios saved;
   if (tcgetattr(tty, &saved) != 0) {
     close(tty);

@@ -15,11 +15,13 @@ class TerminalConsole : public ConsoleScreen {
  public:
   // Opens the controlling terminal, keeps its modes and switches it to raw input.
   static std::unique_ptr<TerminalConsole> open();
+  // The same on a terminal already open (it is closed with the console); nullptr when tty is none.
+  static std::unique_ptr<TerminalConsole> open_on(int tty);
   ~TerminalConsole() override;
 
   bool show_standard_output_text(const char* text, size_t length) override;
-  // Modes, colours and cursor as before the run; the next output starts on a clean line below the
-  // drawn screen, after the texts of report().
+  // Modes, colours and cursor as before the run; the picture stays, the texts of report() follow
+  // it, and the next output starts at the left of an empty line.
   void restore() override;
 
  protected:
