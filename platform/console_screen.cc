@@ -92,7 +92,8 @@ void ConsoleScreen::put(unsigned char character) {
     case BACKSPACE:
       if (x_ > left_) --x_;
       return;
-    case BELL:
+    case BELL:  // after what was written before it has been seen
+      present_if_changed();
       ring_bell();
       return;
     default:

@@ -15,6 +15,9 @@
 namespace {
 constexpr int ESCAPE_WAIT_MS = 30;      // a lone ESC: nothing followed it within this time
 constexpr int KEY_SOURCE_ROUND_MS = 10;  // how often the other key source is asked
+// A signal that comes between the look at the noted requests and the wait still ends the wait
+// within this time.
+constexpr int IDLE_ROUND_MS = 200;
 
 volatile sig_atomic_t resize_noted = 0;
 void on_resize(int) { resize_noted = 1; }
@@ -185,12 +188,12 @@ ConsoleKey TerminalConsole::next_key() {
     if (break_noted() || termination_signal()) return {};
     if (resize_noted) present();
 
-    int timeout = -1;
+    int timeout = IDLE_ROUND_MS;
     if (decoder_.has_pending()) {
       long long left = pending_since + ESCAPE_WAIT_MS - now_ms();
-      timeout = left > 0 ? static_cast<int>(left) : 0;
+      timeout = left > 0 ? static_cast<int>(left) : 0;  // less than the idle round
     }
-    if (key_source_ != nullptr && (timeout < 0 || timeout > KEY_SOURCE_ROUND_MS))
+    if (key_source_ != nullptr && timeout > KEY_SOURCE_ROUND_MS)
       timeout = KEY_SOURCE_ROUND_MS;
 
     pollfd terminal{tty_, POLLIN, 0};
