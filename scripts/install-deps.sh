@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libpng-dev
   libgsl-dev
   xvfb xauth x11-apps xdotool imagemagick tmux
-  fonts-dejavu-core
+  fonts-dejavu-core fontconfig
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,7 +15,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import tmux_screen  # noqa: E402
 
 CELL_WIDTH, CELL_HEIGHT, FONT_SIZE = 10, 20, 16
-FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+
+
+def monospace_font():
+    """The font file of DejaVu Sans Mono (fonts-dejavu-core), as fontconfig finds it."""
+    found = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans Mono"],
+                           capture_output=True, text=True).stdout.strip()
+    return found or "DejaVu-Sans-Mono"
+
+
 # SGR colour codes as the text screen's 16 colours.
 PALETTE = {
     30: "#000000", 31: "#AA0000", 32: "#00AA00", 33: "#AA5500", 34: "#0000AA", 35: "#AA00AA",
@@ -35,7 +43,7 @@ def colour(code, background):
 def render(grid, cursor, path):
     rows, columns = len(grid), len(grid[0])
     commands = [f"viewbox 0 0 {columns * CELL_WIDTH} {rows * CELL_HEIGHT}",
-                f"font '{FONT}'", f"font-size {FONT_SIZE}", "text-antialias 1"]
+                f"font '{monospace_font()}'", f"font-size {FONT_SIZE}", "text-antialias 1"]
     for r, line in enumerate(grid):
         for c, (char, fg, bg) in enumerate(line):
             x, y = c * CELL_WIDTH, r * CELL_HEIGHT

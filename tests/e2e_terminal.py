@@ -289,6 +289,25 @@ def test_run_time_error_over_the_prompt_screen(workdir):
     run.close()
 
 
+def test_run_time_error_on_a_small_terminal(workdir):
+    # On 9 rows the second field (row 11) cannot be seen: the message follows the restored screen.
+    run = Run(workdir, rows=9, columns=80)
+    check(run.read_until("Программа".encode()), "small terminal: title drawn")
+    time.sleep(0.2)
+    run.send(b"\r")
+    time.sleep(0.2)
+    run.send(b"missing.dat\r")
+    time.sleep(0.2)
+    run.send(b"out.txt\r")
+    code = run.finish()
+    check(code == 2, f"small terminal: run-time error 2 (got {code})")
+    after_restore = run.output[run.output.rfind(SHOW_CURSOR):]
+    check(re.search(rb"Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\r+\n", after_restore)
+          is not None, "the message repeated after the restore, where it can be read")
+    check_restored(run, "run-time error on a small terminal")
+    run.close()
+
+
 def test_small_terminal(workdir):
     run = start_at_first_prompt(workdir, rows=15, columns=60)
     places = [(int(r), int(c)) for r, c in re.findall(rb"\x1b\[(\d+);(\d+)H", run.output)]
@@ -325,6 +344,7 @@ def main():
         shutil.copy(NODES, os.path.join(workdir, "nodes.dat"))
         for test in (test_whole_dialogue, test_ctrl_c_at_the_first_prompt, test_signals,
                      test_hang_up, test_run_time_error_over_the_prompt_screen,
+                     test_run_time_error_on_a_small_terminal,
                      test_small_terminal, test_resize):
             before = len(failures)
             test(workdir)
