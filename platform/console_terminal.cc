@@ -20,7 +20,9 @@ constexpr int KEY_SOURCE_ROUND_MS = 10;  // how often the other key source is as
 constexpr int IDLE_ROUND_MS = 200;
 
 volatile sig_atomic_t resize_noted = 0;
+volatile sig_atomic_t continue_noted = 0;  // stopped and continued: the shell may have set its modes
 void on_resize(int) { resize_noted = 1; }
+void on_continue(int) { continue_noted = 1; }
 
 // Colour numbers of the console (blue = 1, red = 4) as the terminal's SGR colour numbers.
 constexpr int SGR_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -90,12 +92,15 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty) {
     return nullptr;
   }
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(tty, saved));
+  console->raw_ = raw;
 
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;  // file reads of the run go on; the key wait still wakes up
   action.sa_handler = on_resize;
   sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = on_continue;
+  sigaction(SIGCONT, &action, nullptr);
   return console;
 }
 
@@ -186,6 +191,12 @@ ConsoleKey TerminalConsole::next_key() {
     ConsoleKey key;
     if (decoder_.next(key, false)) return key;
     if (break_noted() || termination_signal()) return {};
+    if (continue_noted) {
+      continue_noted = 0;
+      tcsetattr(tty_, TCSANOW, &raw_);
+      redraw_all_ = true;
+      present();
+    }
     if (resize_noted) present();
 
     int timeout = IDLE_ROUND_MS;

@@ -38,6 +38,7 @@ class TerminalConsole : public ConsoleScreen {
 
   int tty_;
   termios saved_;
+  termios raw_;
   bool restored_ = false;
   int rows_ = CONSOLE_ROWS;
   int columns_ = CONSOLE_COLUMNS;

@@ -308,6 +308,24 @@ def test_run_time_error_on_a_small_terminal(workdir):
     run.close()
 
 
+def test_stop_and_continue(workdir):
+    run = start_at_first_prompt(workdir)
+    run.process.send_signal(signal.SIGSTOP)
+    time.sleep(0.1)
+    termios.tcsetattr(run.slave, termios.TCSANOW, run.modes_before)  # as a shell does on a stop
+    run.set_mark()
+    run.process.send_signal(signal.SIGCONT)
+    check(run.read_until(b"\x1b[2J") and run.read_until(b"\x1b[5;45H" + SHOW_CURSOR),
+          "continued: the screen drawn again")
+    during = termios.tcgetattr(run.slave)
+    check(not (during[3] & (termios.ICANON | termios.ECHO | termios.ISIG)), "continued: raw again")
+    run.send(b"\x03")
+    code = run.finish()
+    check(code == 255, f"continued: Ctrl-C still ends with 255 (got {code})")
+    check_restored(run, "stop and continue")
+    run.close()
+
+
 def test_small_terminal(workdir):
     run = start_at_first_prompt(workdir, rows=15, columns=60)
     places = [(int(r), int(c)) for r, c in re.findall(rb"\x1b\[(\d+);(\d+)H", run.output)]
@@ -344,7 +362,7 @@ def main():
         shutil.copy(NODES, os.path.join(workdir, "nodes.dat"))
         for test in (test_whole_dialogue, test_ctrl_c_at_the_first_prompt, test_signals,
                      test_hang_up, test_run_time_error_over_the_prompt_screen,
-                     test_run_time_error_on_a_small_terminal,
+                     test_run_time_error_on_a_small_terminal, test_stop_and_continue,
                      test_small_terminal, test_resize):
             before = len(failures)
             test(workdir)
