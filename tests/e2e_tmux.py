@@ -34,8 +34,10 @@ def main():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
     env["LANG"] = "C.UTF-8"
     shutil.copy(NODES, os.path.join(workdir, "nodes.dat"))
+    # The exit code's file appears (by a rename) only once everything else is written.
     command = ("stty -a > stty-before.txt; " + shlex.quote(PROGRAM) +
-               "; echo $? > exit-code.txt; stty -a > stty-after.txt")
+               "; code=$?; stty -a > stty-after.txt; echo $code > exit-code.tmp; "
+               "mv exit-code.tmp exit-code.txt")
     pane = tmux_screen.Pane(command, workdir, env)
     try:
         check(pane.wait(lambda: pane.cursor() == (3, 10) and
@@ -56,9 +58,7 @@ def main():
         pane.send("Left")  # an extended key adds nothing
         pane.send("Enter")
         exit_file = os.path.join(workdir, "exit-code.txt")
-        check(pane.wait(lambda: os.path.exists(exit_file) and
-                        os.path.exists(os.path.join(workdir, "stty-after.txt")), timeout=10),
-              "the program ended")
+        check(pane.wait(lambda: os.path.exists(exit_file), timeout=10), "the program ended")
         with open(exit_file) as f:
             code = f.read().strip()
         check(code == "1", f"without a display the plot ends with exit code 1 (got {code})")
@@ -68,7 +68,9 @@ def main():
             before = f.read()
         with open(os.path.join(workdir, "stty-after.txt")) as f:
             after = f.read()
-        check(before and before == after, "stty -a the same before and after")
+        check(before and before == after, "stty -a the same before and after",
+              [f"before: {b}   after: {a}" for b, a in zip(before.split("\n"), after.split("\n"))
+               if a != b])
 
         check(pane.wait(pane.dead), "pane ended")
         final = pane.grid()
