@@ -102,6 +102,16 @@ TEST_F(TerminalConsoleTest, FramesDrawOnlyWhatChanged) {
             std::string::npos);
   console_->write("C", 1, false);
   EXPECT_EQ(drawn(), "\x1b[?25l\x1b[3;12H\x1b[0;93;44mC\x1b[0m\x1b[3;13H\x1b[?25h");
+  // Colours 0-7 as SGR 30-37 in the terminal's order, 8-15 as 90-97, blinking as 5; code page
+  // 866 as UTF-8, its control characters as their glyphs.
+  console_->text_colour(16 + 4);  // red, blinking
+  console_->background(3);
+  console_->write("\x80", 1, false);
+  console_->text_colour(9);
+  console_->background(6);
+  console_->write("\x01", 1, false);
+  EXPECT_EQ(drawn(), "\x1b[?25l\x1b[3;13H\x1b[0;5;31;46m\xd0\x90\x1b[0m\x1b[3;14H\x1b[?25h"
+                     "\x1b[?25l\x1b[3;14H\x1b[0;94;43m\xe2\x98\xba\x1b[0m\x1b[3;15H\x1b[?25h");
 }
 
 TEST_F(TerminalConsoleTest, KeyWaitEndsWithAKeyOfTheOtherSource) {
