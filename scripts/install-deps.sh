@@ -8,6 +8,7 @@ packages=(
   libgsl-dev
   xvfb xauth x11-apps xdotool imagemagick tmux
   hyperfine time
+  fonts-dejavu-core fontconfig
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,274 @@
+#include "platform/console_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include "platform/cp866.h"
+#include "platform/process.h"
+
+namespace {
+constexpr int ESCAPE_WAIT_MS = 30;      // a lone ESC: nothing followed it within this time
+constexpr int KEY_SOURCE_ROUND_MS = 10;  // how often the other key source is asked
+// A signal that comes between the look at the noted requests and the wait still ends the wait
+// within this time.
+constexpr int IDLE_ROUND_MS = 200;
+
+volatile sig_atomic_t resize_noted = 0;
+volatile sig_atomic_t continue_noted = 0;  // stopped and continued: the shell may have set its modes
+void on_resize(int) { resize_noted = 1; }
+void on_continue(int) { continue_noted = 1; }
+
+// Colour numbers of the console (blue = 1, red = 4) as the terminal's SGR colour numbers.
+constexpr int SGR_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Control characters of code page 866 are shown by their glyphs on the screen.
+constexpr const char* CONTROL_GLYPH[32] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+
+void append_glyph(std::string& out, unsigned char character) {
+  if (character < 32) {
+    out += CONTROL_GLYPH[character];
+  } else if (character == 0x7F) {
+    out += "⌂";
+  } else {
+    char utf8[3];
+    out.append(utf8, cp866_to_utf8(character, utf8));
+  }
+}
+
+// Text for the terminal after the screen: line ends stay line ends.
+void append_glyph_or_control(std::string& out, unsigned char character) {
+  if (character == '\r' || character == '\n')
+    out += static_cast<char>(character);
+  else
+    append_glyph(out, character);
+}
+
+void append_attribute(std::string& out, unsigned char attribute) {
+  int text = attribute & 0x0F;
+  int background = (attribute >> 4) & 7;
+  out += (attribute & 0x80) ? "\x1b[0;5;" : "\x1b[0;";
+  out += std::to_string((text & 8 ? 90 : 30) + SGR_COLOUR[text & 7]);
+  out += ';';
+  out += std::to_string(40 + SGR_COLOUR[background]);
+  out += 'm';
+}
+
+long long now_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open() {
+  int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return nullptr;
+  return open_on(tty);
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty) {
+  termios saved;
+  if (tcgetattr(tty, &saved) != 0) {
+    close(tty);
+    return nullptr;
+  }
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);  // Ctrl-C is a key
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW: keys typed before the start stay for the dialogue.
+  if (tcsetattr(tty, TCSANOW, &raw) != 0) {
+    close(tty);
+    return nullptr;
+  }
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(tty, saved));
+  console->raw_ = raw;
+
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // file reads of the run go on; the key wait still wakes up
+  action.sa_handler = on_resize;
+  sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = on_continue;
+  sigaction(SIGCONT, &action, nullptr);
+  return console;
+}
+
+TerminalConsole::TerminalConsole(int tty, const termios& saved) : tty_(tty), saved_(saved) {
+  read_size();
+  frame_.reserve(32768);
+}
+
+TerminalConsole::~TerminalConsole() {
+  restore();
+  close(tty_);
+}
+
+void TerminalConsole::read_size() {
+  winsize size{};
+  if (ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  }
+}
+
+void TerminalConsole::send(const std::string& bytes) {
+  const char* next = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(tty_, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the terminal is gone: nothing more can be shown
+    next += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+void TerminalConsole::move_to(std::string& out, int column, int row) const {
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(column);
+  out += 'H';
+}
+
+void TerminalConsole::present() {
+  if (restored_) return;
+  if (resize_noted) {
+    resize_noted = 0;
+    read_size();
+    redraw_all_ = true;
+  }
+  frame_.clear();
+  frame_ += "\x1b[?25l";  // no cursor flicker while the cells change
+  if (redraw_all_) frame_ += "\x1b[0m\x1b[H\x1b[2J";
+  int visible_rows = rows_ < CONSOLE_ROWS ? rows_ : CONSOLE_ROWS;
+  int visible_columns = columns_ < CONSOLE_COLUMNS ? columns_ : CONSOLE_COLUMNS;
+  int at_row = -1, at_column = -1;  // where the terminal's cursor is, 0-based; -1 unknown
+  int attribute = -1;
+  for (int row = 0; row < visible_rows; ++row) {
+    for (int column = 0; column < visible_columns; ++column) {
+      const ConsoleCell& wanted = cells_[row][column];
+      if (!redraw_all_ && wanted == shown_[row][column]) continue;
+      if (row != at_row || column != at_column) move_to(frame_, column + 1, row + 1);
+      if (wanted.attribute != attribute) {
+        append_attribute(frame_, wanted.attribute);
+        attribute = wanted.attribute;
+      }
+      append_glyph(frame_, wanted.character);
+      shown_[row][column] = wanted;
+      at_row = row;
+      at_column = column + 1;
+      if (at_column >= columns_) at_row = -1;  // the terminal's own wrap is not relied on
+    }
+  }
+  frame_ += "\x1b[0m";
+  int cursor_row0 = cursor_row() - 1, cursor_column0 = cursor_column() - 1;
+  if (cursor_row0 < visible_rows && cursor_column0 < visible_columns) {
+    move_to(frame_, cursor_column0 + 1, cursor_row0 + 1);
+    frame_ += "\x1b[?25h";
+  }
+  redraw_all_ = false;
+  drawn_ = true;
+  send(frame_);
+}
+
+void TerminalConsole::ring_bell() { send("\a"); }
+
+ConsoleKey TerminalConsole::next_key() {
+  long long pending_since = now_ms();
+  for (;;) {
+    ConsoleKey key;
+    if (decoder_.next(key, false)) return key;
+    if (break_noted() || termination_signal()) return {};
+    if (continue_noted) {
+      continue_noted = 0;
+      tcsetattr(tty_, TCSANOW, &raw_);
+      redraw_all_ = true;
+      present();
+    }
+    if (resize_noted) present();
+
+    int timeout = IDLE_ROUND_MS;
+    if (decoder_.has_pending()) {
+      long long left = pending_since + ESCAPE_WAIT_MS - now_ms();
+      timeout = left > 0 ? static_cast<int>(left) : 0;  // less than the idle round
+    }
+    if (key_source_ != nullptr && timeout > KEY_SOURCE_ROUND_MS)
+      timeout = KEY_SOURCE_ROUND_MS;
+
+    pollfd terminal{tty_, POLLIN, 0};
+    int ready = poll(&terminal, 1, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) return {};  // a signal: the caller acts on what it noted
+      return {ConsoleKey::HANG_UP, 0};
+    }
+    if (ready > 0) {
+      if (terminal.revents & POLLIN) {
+        if (decoder_.room() == 0) decoder_.clear();  // never reached: every key is shorter
+        ssize_t got = read(tty_, decoder_.free_space(), decoder_.room());
+        if (got < 0 && errno == EINTR) return {};
+        if (got <= 0) return {ConsoleKey::HANG_UP, 0};
+        decoder_.added(static_cast<size_t>(got));
+        pending_since = now_ms();
+        continue;
+      }
+      return {ConsoleKey::HANG_UP, 0};  // POLLHUP or POLLERR without data
+    }
+    if (decoder_.has_pending() && now_ms() - pending_since >= ESCAPE_WAIT_MS &&
+        decoder_.next(key, true))
+      return key;
+    if (key_source_ != nullptr) {
+      int source_key = key_source_->poll_key(0);
+      if (source_key == 0) return {ConsoleKey::EXTENDED, 0};
+      if (source_key > 0) return {ConsoleKey::CHARACTER, static_cast<unsigned char>(source_key)};
+    }
+  }
+}
+
+void TerminalConsole::discard_pending_keys() {
+  decoder_.clear();
+  tcflush(tty_, TCIFLUSH);
+  if (key_source_ != nullptr)
+    for (int i = 0; i < 64 && key_source_->poll_key(0) >= 0; ++i) {
+    }
+}
+
+bool TerminalConsole::show_standard_output_text(const char* text, size_t length) {
+  if (restored_ || tcgetpgrp(STDOUT_FILENO) < 0) return false;  // standard output is elsewhere
+  int row = cursor_row();
+  write_over_screen(text, length);
+  if (row > rows_ || columns_ < CONSOLE_COLUMNS) {  // not all of it can be seen: repeat it later
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
+    keep_for_exit(text, length);
+  }
+  return true;
+}
+
+void TerminalConsole::restore() {
+  if (restored_) return;
+  restored_ = true;
+  std::string out;
+  if (drawn_) {
+    // The row below the screen, or the terminal's last row when the screen fills it: the picture
+    // stays, the shell's prompt starts at the left on an empty line.
+    out += "\x1b[0m";
+    move_to(out, 1, rows_ > CONSOLE_ROWS ? CONSOLE_ROWS + 1 : rows_);
+    out += "\x1b[2K";
+  }
+  out += "\x1b[?25h";
+  for (size_t i = 0; i < exit_text_length(); ++i)
+    append_glyph_or_control(out, static_cast<unsigned char>(exit_text()[i]));
+  send(out);
+  tcsetattr(tty_, TCSANOW, &saved_);
+}

@@ -1,0 +1,159 @@
+// The terminal console on a pseudo-terminal of the test's own: raw mode and its restore, the key
+// wait on the terminal and on a second key source together, the lone ESC, the drawn frame.
+#include "platform/console_terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/process.h"
+
+namespace {
+// Keys of the graphics window: none for a while, then one; or Ctrl-Break noted instead.
+class ScriptedSource : public KeySource {
+ public:
+  ScriptedSource(int silent_polls, int key, bool note_break_instead = false)
+      : silent_polls_(silent_polls), key_(key), break_(note_break_instead) {}
+  int poll_key(int timeout_ms) override {
+    ++polls;
+    longest_timeout = timeout_ms > longest_timeout ? timeout_ms : longest_timeout;
+    if (polls <= silent_polls_) return -1;
+    if (break_) {
+      note_break();
+      return -1;
+    }
+    return polls == silent_polls_ + 1 ? key_ : -1;
+  }
+  int polls = 0;
+  int longest_timeout = 0;
+
+ private:
+  int silent_polls_;
+  int key_;
+  bool break_;
+};
+
+class TerminalConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    console_ = TerminalConsole::open_on(dup(slave_));
+    ASSERT_NE(console_, nullptr);
+  }
+  void TearDown() override {
+    console_.reset();
+    close(slave_);
+    close(master_);
+    forget_break();
+  }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string drawn() {
+    std::string out;
+    pollfd p{master_, POLLIN, 0};
+    char buffer[65536];
+    while (poll(&p, 1, 50) > 0) {
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      out.append(buffer, static_cast<size_t>(got));
+    }
+    return out;
+  }
+
+  int master_ = -1, slave_ = -1;
+  termios before_{};
+  std::unique_ptr<TerminalConsole> console_;
+};
+
+TEST_F(TerminalConsoleTest, RawWhileOpenAndTheModesAsBeforeAfterwards) {
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave_, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+  console_.reset();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  EXPECT_EQ(after.c_cflag, before_.c_cflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc), 0);
+}
+
+TEST_F(TerminalConsoleTest, FramesDrawOnlyWhatChanged) {
+  console_->go_to(10, 3);
+  console_->text_colour(14);
+  console_->background(1);
+  console_->write("AB", 2, false);
+  std::string first = drawn();
+  EXPECT_EQ(first.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the first frame draws it all";
+  EXPECT_NE(first.find("\x1b[3;1H         \x1b[0;93;44mAB\x1b[0;37;40m "),
+            std::string::npos);
+  console_->write("C", 1, false);
+  EXPECT_EQ(drawn(), "\x1b[?25l\x1b[3;12H\x1b[0;93;44mC\x1b[0m\x1b[3;13H\x1b[?25h");
+  // Colours 0-7 as SGR 30-37 in the terminal's order, 8-15 as 90-97, blinking as 5; code page
+  // 866 as UTF-8, its control characters as their glyphs.
+  console_->text_colour(16 + 4);  // red, blinking
+  console_->background(3);
+  console_->write("\x80", 1, false);
+  console_->text_colour(9);
+  console_->background(6);
+  console_->write("\x01", 1, false);
+  EXPECT_EQ(drawn(), "\x1b[?25l\x1b[3;13H\x1b[0;5;31;46m\xd0\x90\x1b[0m\x1b[3;14H\x1b[?25h"
+                     "\x1b[?25l\x1b[3;14H\x1b[0;94;43m\xe2\x98\xba\x1b[0m\x1b[3;15H\x1b[?25h");
+}
+
+TEST_F(TerminalConsoleTest, KeyWaitEndsWithAKeyOfTheOtherSource) {
+  ScriptedSource source(5, 'k');
+  console_->set_key_source(&source);
+  EXPECT_EQ(console_->read_key(), 'k');
+  EXPECT_EQ(source.polls, 6);
+  EXPECT_EQ(source.longest_timeout, 0);  // the source is asked between short terminal waits
+}
+
+TEST_F(TerminalConsoleTest, KeyWaitEndsWithATerminalKeyWhileTheOtherSourceIsSilent) {
+  ScriptedSource source(1000000, 'k');
+  console_->set_key_source(&source);
+  type("\x1b[A" "\x03");
+  EXPECT_EQ(console_->read_key(), 0);  // a cursor key: extended
+  EXPECT_EQ(console_->read_key(), 3);  // Ctrl-C at the key wait is an ordinary key
+}
+
+TEST_F(TerminalConsoleTest, LoneEscapeAfterTheTimeout) {
+  type("\x1b");
+  EXPECT_EQ(console_->read_key(), 27);
+  type("\xd0\x96");
+  EXPECT_EQ(console_->read_key(), cp866_from_unicode(U'Ж'));
+}
+
+TEST_F(TerminalConsoleTest, CtrlBreakFromTheOtherSourceEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        ScriptedSource source(3, 0, true);
+        console_->set_key_source(&source);
+        console_->read_key();
+      },
+      testing::ExitedWithCode(255), "");
+}
+
+TEST_F(TerminalConsoleTest, CtrlCAtAPromptEndsTheRunWith255) {
+  EXPECT_EXIT(
+      {
+        type("ab\x03");
+        char line[256];
+        console_->read_line(line, 255);
+      },
+      testing::ExitedWithCode(255), "");
+}
+}  // namespace
