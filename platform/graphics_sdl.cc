@@ -1,6 +1,5 @@
 #include "platform/graphics_sdl.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <ctime>
 
 #include "platform/process.h"
+#include "platform/sdl_library.h"
 
 namespace {
 constexpr int NO_KEY = -1;
@@ -52,23 +52,28 @@ SdlGraphics::SdlGraphics(Console& console, std::string picture_path)
 
 SdlGraphics::~SdlGraphics() {
   close_window();
-  if (video_ == Video::available) SDL_Quit();
+  if (video_ == Video::available) sdl_->Quit();
 }
 
 bool SdlGraphics::start_video() {
   if (video_ == Video::untried) {
+    sdl_ = sdl_library();
+    if (sdl_ == nullptr) {
+      video_ = Video::unavailable;
+      return false;
+    }
     // Only a real display will do: with no hint SDL would settle for its offscreen driver.
     // (An SDL_VIDEODRIVER variable of the environment still wins, for tests.)
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    sdl_->SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
     // Ctrl-C and termination stay with the run's own handlers.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window surface without a GL context: the first frame in 2 ms rather than 60.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl_->Init(SDL_INIT_VIDEO) == 0) {
       video_ = Video::available;
     } else {
       video_ = Video::unavailable;
-      SDL_Quit();
+      sdl_->Quit();
     }
   }
   return video_ == Video::available;
@@ -80,19 +85,19 @@ bool SdlGraphics::open_screen() {
   if (!start_video()) return picture_wanted();  // no display: the picture is drawn in memory
   SDL_Rect desktop;
   scale_ = 1;
-  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
+  if (sdl_->GetDisplayUsableBounds(0, &desktop) == 0) {
     int across = desktop.w / GRAPHICS_WIDTH;
     int down = desktop.h / GRAPHICS_HEIGHT;
     scale_ = across < down ? across : down;
     if (scale_ < 1) scale_ = 1;
   }
-  window_ = SDL_CreateWindow("spline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = sdl_->CreateWindow("spline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
   if (window_ != nullptr)
-    scaled_ = SDL_CreateRGBSurfaceWithFormat(0, GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_,
+    scaled_ = sdl_->CreateRGBSurfaceWithFormat(0, GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_,
                                              32, SDL_PIXELFORMAT_RGB888);
   if (window_ == nullptr || scaled_ == nullptr) {
-    std::fprintf(stderr, "spline: no graphics window: %s\n", SDL_GetError());
+    std::fprintf(stderr, "spline: no graphics window: %s\n", sdl_->GetError());
     close_window();
     return picture_wanted();
   }
@@ -106,13 +111,13 @@ bool SdlGraphics::open_screen() {
 void SdlGraphics::present() {
   changed_ = false;
   if (window_ == nullptr) return;
-  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  SDL_Surface* target = sdl_->GetWindowSurface(window_);
   if (target == nullptr) return;
   Rgb palette[16];
   shown_palette(palette);
   Uint32 mapped[16];
   for (int i = 0; i < 16; ++i)
-    mapped[i] = SDL_MapRGB(scaled_->format, palette[i].red, palette[i].green, palette[i].blue);
+    mapped[i] = sdl_->MapRGB(scaled_->format, palette[i].red, palette[i].green, palette[i].blue);
   const uint8_t* source = pixels();
   int width = GRAPHICS_WIDTH * scale_;
   for (int y = 0; y < GRAPHICS_HEIGHT; ++y) {
@@ -127,8 +132,8 @@ void SdlGraphics::present() {
       std::memcpy(reinterpret_cast<uint8_t*>(first_row) + copy * scaled_->pitch, first_row,
                   static_cast<size_t>(width) * sizeof(Uint32));
   }
-  SDL_BlitSurface(scaled_, nullptr, target, nullptr);
-  SDL_UpdateWindowSurface(window_);
+  sdl_->BlitSurface(scaled_, nullptr, target, nullptr);
+  sdl_->UpdateWindowSurface(window_);
   if (trace_fd_ >= 0) {
     char line[64];
     int length = std::snprintf(line, sizeof line, "presented %lld\n", monotonic_nanoseconds());
@@ -157,41 +162,41 @@ int SdlGraphics::key_of(const SDL_Event& event) {
 int SdlGraphics::poll_key(int timeout_ms) {
   if (window_ == nullptr) return NO_KEY;
   if (changed_) present();
-  Uint32 start = SDL_GetTicks();
+  Uint32 start = sdl_->GetTicks();
   for (;;) {
     // Everything already queued first (SDL_PeepEvents, unlike a wait of 0 ms, does not stop at
     // the end of an earlier poll cycle), then a wait for the next event.
-    SDL_PumpEvents();
+    sdl_->PumpEvents();
     SDL_Event event;
     int key = NO_KEY;
     while (key == NO_KEY &&
-           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+           sdl_->PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
       key = key_of(event);
-    int waited = static_cast<int>(SDL_GetTicks() - start);
+    int waited = static_cast<int>(sdl_->GetTicks() - start);
     if (key == NO_KEY && waited < timeout_ms &&
-        SDL_WaitEventTimeout(&event, timeout_ms - waited) != 0)
+        sdl_->WaitEventTimeout(&event, timeout_ms - waited) != 0)
       key = key_of(event);
     if (key == BREAK_KEY) {
       note_break();
       return NO_KEY;
     }
     if (key != NO_KEY) return key;
-    if (static_cast<int>(SDL_GetTicks() - start) >= timeout_ms) return NO_KEY;
+    if (static_cast<int>(sdl_->GetTicks() - start) >= timeout_ms) return NO_KEY;
   }
 }
 
 void SdlGraphics::close_window() {
   if (trace_fd_ >= 0) ::close(trace_fd_);
   trace_fd_ = -1;
-  if (scaled_ != nullptr) SDL_FreeSurface(scaled_);
+  if (scaled_ != nullptr) sdl_->FreeSurface(scaled_);
   scaled_ = nullptr;
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != nullptr) sdl_->DestroyWindow(window_);
   window_ = nullptr;
 }
 
 void SdlGraphics::leave_screen() {
   console_.set_key_source(nullptr);
   close_window();
-  if (video_ == Video::available) SDL_Quit();
+  if (video_ == Video::available) sdl_->Quit();
   video_ = Video::untried;
 }

@@ -9,6 +9,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SdlLibrary;
 
 class SdlGraphics : public MemoryGraphics, public KeySource {
  public:
@@ -39,6 +40,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   int key_of(const union SDL_Event& event);
 
   Video video_ = Video::untried;
+  const SdlLibrary* sdl_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Surface* scaled_ = nullptr;
   int scale_ = 1;

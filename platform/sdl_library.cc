@@ -1,0 +1,39 @@
+#include "platform/sdl_library.h"
+
+#include <dlfcn.h>
+
+namespace {
+template <typename Function>
+bool resolve(void* handle, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(handle, name));
+  return function != nullptr;
+}
+
+bool load(SdlLibrary& sdl) {
+  void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return false;
+  return resolve(handle, "SDL_UpperBlit", sdl.BlitSurface) &&
+         resolve(handle, "SDL_CreateRGBSurfaceWithFormat", sdl.CreateRGBSurfaceWithFormat) &&
+         resolve(handle, "SDL_CreateWindow", sdl.CreateWindow) &&
+         resolve(handle, "SDL_DestroyWindow", sdl.DestroyWindow) &&
+         resolve(handle, "SDL_FreeSurface", sdl.FreeSurface) &&
+         resolve(handle, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&
+         resolve(handle, "SDL_GetError", sdl.GetError) &&
+         resolve(handle, "SDL_GetTicks", sdl.GetTicks) &&
+         resolve(handle, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
+         resolve(handle, "SDL_Init", sdl.Init) &&
+         resolve(handle, "SDL_MapRGB", sdl.MapRGB) &&
+         resolve(handle, "SDL_PeepEvents", sdl.PeepEvents) &&
+         resolve(handle, "SDL_PumpEvents", sdl.PumpEvents) &&
+         resolve(handle, "SDL_Quit", sdl.Quit) &&
+         resolve(handle, "SDL_SetHint", sdl.SetHint) &&
+         resolve(handle, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
+         resolve(handle, "SDL_WaitEventTimeout", sdl.WaitEventTimeout);
+}
+}  // namespace
+
+const SdlLibrary* sdl_library() {
+  static SdlLibrary sdl;
+  static const bool loaded = load(sdl);
+  return loaded ? &sdl : nullptr;
+}

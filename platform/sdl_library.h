@@ -1,0 +1,28 @@
+// SDL2, loaded only when the plot looks for a display: the program starts without the
+// fifty-odd shared libraries that SDL's video drivers bring. nullptr when SDL2 cannot be loaded.
+#pragma once
+
+#include <SDL.h>
+
+struct SdlLibrary {
+  decltype(&SDL_BlitSurface) BlitSurface;  // SDL_BlitSurface is a macro for SDL_UpperBlit
+  decltype(&SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat;
+  decltype(&SDL_CreateWindow) CreateWindow;
+  decltype(&SDL_DestroyWindow) DestroyWindow;
+  decltype(&SDL_FreeSurface) FreeSurface;
+  decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
+  decltype(&SDL_GetError) GetError;
+  decltype(&SDL_GetTicks) GetTicks;
+  decltype(&SDL_GetWindowSurface) GetWindowSurface;
+  decltype(&SDL_Init) Init;
+  decltype(&SDL_MapRGB) MapRGB;
+  decltype(&SDL_PeepEvents) PeepEvents;
+  decltype(&SDL_PumpEvents) PumpEvents;
+  decltype(&SDL_Quit) Quit;
+  decltype(&SDL_SetHint) SetHint;
+  decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface;
+  decltype(&SDL_WaitEventTimeout) WaitEventTimeout;
+};
+
+// Loads the library on the first call; later calls give the same answer.
+const SdlLibrary* sdl_library();
