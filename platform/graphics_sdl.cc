@@ -57,7 +57,11 @@ SdlGraphics::~SdlGraphics() {
 
 bool SdlGraphics::start_video() {
   if (video_ == Video::untried) {
-    sdl_ = sdl_library();
+    // With no display named there is nothing to open: SDL and its libraries stay unloaded.
+    // (An SDL_VIDEODRIVER variable still chooses a driver of its own, for tests.)
+    bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                         std::getenv("SDL_VIDEODRIVER") != nullptr;
+    sdl_ = display_named ? sdl_library() : nullptr;
     if (sdl_ == nullptr) {
       video_ = Video::unavailable;
       return false;
