@@ -73,5 +73,5 @@ class MemoryGraphics : public Graphics {
   int colour_ = 15;
   Pen pen_{15, false, 0xFFFF};
   std::vector<DrawnLine> lines_;
-  uint8_t pixels_[GRAPHICS_WIDTH * GRAPHICS_HEIGHT] = {};
+  uint8_t pixels_[GRAPHICS_WIDTH * GRAPHICS_HEIGHT];  // cleared by init: untouched (no page faults) in a run that never plots
 };
