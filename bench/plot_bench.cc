@@ -9,18 +9,15 @@
 #include "platform/console_headless.h"
 #include "platform/graphics_memory.h"
 #include "screens/plot.h"
+#include "task/run_task.h"
 
 namespace {
-struct Nodes {
-  int16_t n = -1;
-  Real X[MAX_NODES];
-  Real F[MAX_NODES];
-  Real c[MAX_NODES];
-};
+using Nodes = ProblemData;
 
 // count nodes of a wave over [0, 6]; 3 nodes give (0, 0), (3, 1), (6, 0) shapes alike.
 Nodes wave(int count) {
   Nodes d;
+  d.n = -1;
   for (int k = 0; k < count; ++k) {
     long double x = 6.0L * k / (count - 1);
     ++d.n;

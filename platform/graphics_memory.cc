@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/graphics_absent.h"
+#include "platform/process.h"
 #include "platform/png_file.h"
 
 namespace {
@@ -46,8 +46,13 @@ void MemoryGraphics::init(int& driver, int& mode, const char*) {
 int MemoryGraphics::max_x() { return initialised_ ? GRAPHICS_WIDTH - 1 : 0; }
 int MemoryGraphics::max_y() { return initialised_ ? GRAPHICS_HEIGHT - 1 : 0; }
 
+// The device's own error for a drawing operation before a successful init: the line at the
+// console's cursor (kept readable after the end), then exit code 1.
 void MemoryGraphics::require_initialised() {
-  if (!initialised_) graphics_not_initialised(console_);
+  if (initialised_) return;
+  static constexpr Cp866Text MESSAGE("BGI Error: Graphics not initialized (use InitGraph)");
+  console_report(console_, MESSAGE);
+  end_process(1);
 }
 
 void MemoryGraphics::background(int colour) {

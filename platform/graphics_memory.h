@@ -1,6 +1,6 @@
 // The graphics device over its own memory: a 640x480 screen of 16 colour indices with the device's
 // state (initialised or not, background, colour, line style). Tests inspect it; the window device
-// shows the same memory. Drawing before a successful init ends the run (graphics_not_initialised).
+// shows the same memory. Drawing before a successful init ends the run (the device's error line, exit code 1).
 #pragma once
 
 #include <cstdint>

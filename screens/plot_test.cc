@@ -1,4 +1,5 @@
 #include "screens/plot.h"
+#include "task/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,12 @@
 #include "platform/graphics_memory.h"
 
 namespace {
-struct Nodes {
-  int16_t n = -1;
-  Real X[MAX_NODES];
-  Real F[MAX_NODES];
-  Real c[MAX_NODES];
-};
+using Nodes = ProblemData;
 
 // The node table as loading stores it, and c as the spline's sweep computes it.
 Nodes nodes(std::initializer_list<std::pair<long double, long double>> table) {
   Nodes result;
+  result.n = -1;
   for (auto [x, f] : table) {
     ++result.n;
     result.X[result.n] = store(x);
