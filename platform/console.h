@@ -15,7 +15,7 @@ class KeySource {
  public:
   virtual ~KeySource() = default;
   // Waits at most timeout_ms for a key: its character (0 for a key with an extended code, also for
-  // closing the window), or -1 when none came. Ctrl-Break is noted with note_break() instead.
+  // closing the window), or -1 when none came. Ctrl-Break is noted (platform/last_nets.h) instead.
   virtual int poll_key(int timeout_ms) = 0;
 };
 
@@ -41,13 +41,15 @@ class Console {
   // read_key waits on this source too (nullptr: no other source).
   virtual void set_key_source(KeySource* source) { key_source_ = source; }
 
-  // Exit path (see platform/process.h). Shows text that the process writes to its standard output
-  // when that output is this console's own screen; false when it is not.
+  // The end of a run (see platform/run_end.h). Shows text that the process writes to its standard
+  // output when that output is this console's own screen; false when it is not.
   virtual bool show_standard_output_text(const char* text, size_t length) {
     (void)text;
     (void)length;
     return false;
   }
+  // Ctrl-Break noticed outside the console: "^C" and a line end where the console shows text.
+  virtual void show_break() {}
   // Gives the terminal back as it was before the run.
   virtual void restore() {}
 

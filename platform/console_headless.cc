@@ -1,116 +1,102 @@
 #include "platform/console_headless.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include "platform/process.h"
-#include "platform/text_file.h"
+#include "platform/limits.h"
+#include "platform/run_end.h"
+#include "platform/text_file_system.h"
 
 namespace {
-// Ctrl-Break and termination requests are acted on at every console operation.
-void act_on_pending_signals() {
-  if (int signal_number = termination_signal()) end_process(128 + signal_number);
-  if (break_noted()) end_process(255);
-}
-
 void write_utf8(int fd, const char* text, size_t length) {
   char utf8[1024];
   while (length > 0) {
     size_t piece = length < 256 ? length : 256;
     size_t bytes = cp866_text_to_utf8(text, piece, utf8, sizeof utf8);
-    if (::write(fd, utf8, bytes) < 0) return;
+    if (write_all(fd, utf8, bytes) != 0) return;
     text += piece;
     length -= piece;
   }
 }
 
 // A UTF-8 sequence from standard input as one code page 866 character ('?' when it has none).
+// A byte that cannot continue the sequence is left for the next character.
 unsigned char next_character(InputStream& in) {
-  int lead = stream_peek(in);
+  unsigned char sequence[4];
+  size_t have = 0;
+  sequence[have++] = static_cast<unsigned char>(stream_peek(in));
   stream_advance(in);
-  if (lead < 0x80) return static_cast<unsigned char>(lead);
-  int continuation = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
-  char32_t code_point = static_cast<char32_t>(lead & (0x3F >> continuation));
-  for (int i = 0; i < continuation; ++i) {
+  for (;;) {
+    Utf8Sequence decoded = decode_utf8(sequence, have);
+    if (decoded.status == Utf8Sequence::INVALID) return '?';
+    if (decoded.status == Utf8Sequence::COMPLETE) {
+      if (decoded.code_point < 0x80) return static_cast<unsigned char>(decoded.code_point);
+      unsigned char mapped = cp866_from_unicode(decoded.code_point);
+      return mapped != 0 ? mapped : '?';
+    }
     int byte = stream_peek(in);
     if (byte < 0 || (byte & 0xC0) != 0x80) return '?';
     stream_advance(in);
-    code_point = (code_point << 6) | static_cast<char32_t>(byte & 0x3F);
+    sequence[have++] = static_cast<unsigned char>(byte);
   }
-  unsigned char mapped = continuation ? cp866_from_unicode(code_point) : 0;
-  return mapped != 0 ? mapped : '?';
-}
-
-// True when a byte (or the end) of standard input can be taken without blocking.
-bool input_ready(InputStream& in) {
-  if (in.next < in.end || in.ended) return true;
-  pollfd ready{in.fd, POLLIN, 0};
-  return poll(&ready, 1, 0) > 0;
 }
 }  // namespace
 
-void HeadlessConsole::window(int, int, int, int) { act_on_pending_signals(); }
-void HeadlessConsole::clear() { act_on_pending_signals(); }
-void HeadlessConsole::go_to(int, int) { act_on_pending_signals(); }
-void HeadlessConsole::text_colour(int) { act_on_pending_signals(); }
-void HeadlessConsole::background(int) { act_on_pending_signals(); }
-void HeadlessConsole::write(const char*, size_t, bool) { act_on_pending_signals(); }
+void HeadlessConsole::window(int, int, int, int) { act_on_noted_requests(); }
+void HeadlessConsole::clear() { act_on_noted_requests(); }
+void HeadlessConsole::go_to(int, int) { act_on_noted_requests(); }
+void HeadlessConsole::text_colour(int) { act_on_noted_requests(); }
+void HeadlessConsole::background(int) { act_on_noted_requests(); }
+void HeadlessConsole::write(const char*, size_t, bool) { act_on_noted_requests(); }
 
 size_t HeadlessConsole::read_line(char* line, size_t max_length) {
-  act_on_pending_signals();
-  InputStream& in = standard_input_stream();
-  in.break_ends_wait = true;
+  act_on_noted_requests();
   size_t length = 0;
   for (;;) {
-    int byte = stream_peek(in);
-    act_on_pending_signals();
+    int byte = stream_peek(in_);
+    act_on_noted_requests();
     if (byte < 0) break;
-    if (byte == '\r') {
-      stream_advance(in);
-      if (stream_peek(in) == '\n') stream_advance(in);
+    if (byte == KEY_ENTER) {
+      stream_advance(in_);
+      if (stream_peek(in_) == KEY_LINE_FEED) stream_advance(in_);
       break;
     }
-    if (byte == '\n') {
-      stream_advance(in);
+    if (byte == KEY_LINE_FEED) {
+      stream_advance(in_);
       break;
     }
-    if (byte == 26) {  // Ctrl-Z adds nothing to the line
-      stream_advance(in);
+    if (byte == KEY_CTRL_Z) {  // Ctrl-Z adds nothing to the line
+      stream_advance(in_);
       continue;
     }
-    unsigned char character = next_character(in);
-    if (character == 8) {  // backspace removes the last character, as at the keyboard
+    unsigned char character = next_character(in_);
+    if (character == KEY_BACKSPACE) {  // removes the last character, as at the keyboard
       if (length > 0) --length;
-    } else if (character >= 32 && length < max_length && length < 126) {
+    } else if (character >= 32 && length < max_length && length < LINE_CAPACITY) {
       line[length++] = static_cast<char>(character);
     }
   }
-  in.break_ends_wait = false;
   return length;
 }
 
 int HeadlessConsole::read_key() {
-  act_on_pending_signals();
-  InputStream& in = standard_input_stream();
-  if (key_source_ != nullptr) return read_key_or_window_key(in);
-  in.break_ends_wait = true;
-  int byte = stream_peek(in);
-  in.break_ends_wait = false;
-  act_on_pending_signals();
-  stream_advance(in);
+  act_on_noted_requests();
+  if (key_source_ != nullptr) return read_key_or_window_key();
+  int byte = stream_peek(in_);
+  act_on_noted_requests();
+  stream_advance(in_);
   return byte < 0 ? 0 : byte;
 }
 
 // A key from standard input or from the other source, whichever comes first. The end of standard
 // input does not end this wait: the window can still give a key, or be closed.
-int HeadlessConsole::read_key_or_window_key(InputStream& in) {
+int HeadlessConsole::read_key_or_window_key() {
   constexpr int SLICE_MS = 10;  // how long a pending Ctrl-Break or a typed key can go unseen
   for (;;) {
-    act_on_pending_signals();
-    if (!in.ended && input_ready(in)) {
-      int byte = stream_peek(in);
+    act_on_noted_requests();
+    if (!in_.ended && stream_ready(in_)) {
+      int byte = stream_peek(in_);
       if (byte >= 0) {
-        stream_advance(in);
+        stream_advance(in_);
         return byte;
       }
     }

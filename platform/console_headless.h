@@ -1,6 +1,7 @@
 // The headless console, used when standard input is not a terminal: it shows nothing of the
 // screens, reads each line and key from standard input and reports to standard error as UTF-8.
-// While a graphics window is open, the key wait also takes the window's keys.
+// While a graphics window is open, the key wait also takes the window's keys. A noted request
+// (platform/last_nets.h) ends the run at each operation; nothing else fails.
 #pragma once
 
 #include "platform/console.h"
@@ -8,6 +9,9 @@
 
 class HeadlessConsole : public Console {
  public:
+  // in: the standard input, shared with an input data file of empty name.
+  explicit HeadlessConsole(InputStream& in) : in_(in) {}
+
   void window(int, int, int, int) override;
   void clear() override;
   void go_to(int, int) override;
@@ -19,5 +23,6 @@ class HeadlessConsole : public Console {
   void report(const char* text, size_t length) override;
 
  private:
-  int read_key_or_window_key(InputStream& in);
+  int read_key_or_window_key();
+  InputStream& in_;
 };

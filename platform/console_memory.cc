@@ -33,5 +33,3 @@ void MemoryConsole::discard_pending_keys() {
   ++discards_;
   keys_.clear();
 }
-
-void MemoryConsole::end_run(int exit_code) { throw RunEnded{exit_code}; }

@@ -1,6 +1,6 @@
 // The in-memory console: the console's screen model with keys from a script, for tests that look
-// at the cells, colours and cursor. The end of the run is thrown as MemoryConsole::RunEnded, and
-// a key read after the script is used up throws MemoryConsole::KeysUsedUp.
+// at the cells, colours and cursor. The run ends as every run does (platform/run_end.h); a key read
+// after the script is used up throws MemoryConsole::KeysUsedUp.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,6 @@
 
 class MemoryConsole : public ConsoleScreen {
  public:
-  struct RunEnded {
-    int exit_code;
-  };
   struct KeysUsedUp {};
 
   // Queues code page 866 characters as typed keys (a byte 0 is taken as an extended key).
@@ -37,7 +34,6 @@ class MemoryConsole : public ConsoleScreen {
   void discard_pending_keys() override;
   void present() override { ++presents_; }
   void ring_bell() override { ++bells_; }
-  [[noreturn]] void end_run(int exit_code) override;
 
  private:
   std::deque<ConsoleKey> keys_;

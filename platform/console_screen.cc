@@ -3,23 +3,27 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/process.h"
+#include "platform/last_nets.h"
+#include "platform/run_end.h"
 
 namespace {
-constexpr unsigned char BELL = 7;
-constexpr unsigned char BACKSPACE = 8;
-constexpr unsigned char LINE_FEED = 10;
-constexpr unsigned char CARRIAGE_RETURN = 13;
-constexpr unsigned char CTRL_C = 3;
+constexpr unsigned char BELL = KEY_BELL;
+constexpr unsigned char BACKSPACE = KEY_BACKSPACE;
+constexpr unsigned char LINE_FEED = KEY_LINE_FEED;
+constexpr unsigned char CARRIAGE_RETURN = KEY_ENTER;
+constexpr unsigned char CTRL_C = KEY_CTRL_C;
 }  // namespace
 
 ConsoleScreen::ConsoleScreen() = default;
 
-void ConsoleScreen::end_run(int exit_code) { end_process(exit_code); }
-
 void ConsoleScreen::act_on_pending_requests() {
-  if (int signal_number = termination_signal()) end_run(128 + signal_number);
+  if (int signal_number = termination_signal()) end_by_signal(signal_number);
   if (!break_noted()) return;
+  show_break();
+  end_by_break(true);
+}
+
+void ConsoleScreen::show_break() {
   discard_pending_keys();
   put('^');
   put('C');
@@ -27,7 +31,6 @@ void ConsoleScreen::act_on_pending_requests() {
   put(CARRIAGE_RETURN);
   put(LINE_FEED);
   present_if_changed();
-  end_run(255);
 }
 
 void ConsoleScreen::window(int x1, int y1, int x2, int y2) {
@@ -163,7 +166,7 @@ size_t ConsoleScreen::read_line(char* line, size_t max_length) {
   for (;;) {
     ConsoleKey key = next_key();
     act_on_pending_requests();
-    if (key.kind == ConsoleKey::HANG_UP) end_run(128 + SIGHUP);
+    if (key.kind == ConsoleKey::HANG_UP) end_by_signal(SIGHUP);
     if (key.kind != ConsoleKey::CHARACTER) continue;  // an interrupted wait or an extended key
     unsigned char character = key.character;
     if (character == CTRL_C) {  // Ctrl-Break at a prompt
@@ -203,7 +206,7 @@ int ConsoleScreen::read_key() {
   for (;;) {
     ConsoleKey key = next_key();
     act_on_pending_requests();
-    if (key.kind == ConsoleKey::HANG_UP) end_run(128 + SIGHUP);
+    if (key.kind == ConsoleKey::HANG_UP) end_by_signal(SIGHUP);
     if (key.kind == ConsoleKey::EXTENDED) return 0;
     if (key.kind == ConsoleKey::CHARACTER) return key.character;
   }

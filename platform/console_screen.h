@@ -1,11 +1,12 @@
 // The console's own screen: the 80x25 cells with their attributes, the current window, the cursor,
 // the writing rules, the line editor and the key read, shared by every console that shows cells.
-// It reports no failure: Ctrl-Break and termination requests end the run through end_process.
+// It reports no failure: Ctrl-Break and termination requests end the run (platform/run_end.h).
 #pragma once
 
 #include <cstddef>
 
 #include "platform/console.h"
+#include "platform/limits.h"
 
 // A cell: a code page 866 character and its attribute, text colour | background << 4 | blink 0x80.
 struct ConsoleCell {
@@ -24,8 +25,6 @@ struct ConsoleKey {
 
 class ConsoleScreen : public Console {
  public:
-  static constexpr size_t LINE_CAPACITY = 126;  // the line editor stores at most this many
-
   ConsoleScreen();
 
   void window(int x1, int y1, int x2, int y2) override;
@@ -39,6 +38,8 @@ class ConsoleScreen : public Console {
   void report(const char* text, size_t length) override;
   // Back from graphics: every cell blank in light grey on black, shown at once.
   void clear_whole_screen() override;
+  // Pending keys discarded, "^C" and a line end at the cursor.
+  void show_break() override;
 
   // What the screen holds; columns and rows of the whole screen, 1-based.
   const ConsoleCell& cell(int column, int row) const { return cells_[row - 1][column - 1]; }
@@ -62,8 +63,6 @@ class ConsoleScreen : public Console {
   // Shows the cells and the cursor; called whenever they changed and are to be seen.
   virtual void present() = 0;
   virtual void ring_bell() = 0;
-  // Ends the run (end_process); a test realization may end it differently.
-  [[noreturn]] virtual void end_run(int exit_code);
 
   // Writes text at the cursor as the process's standard output does: over the whole screen, in
   // the current colours, whatever the window.
@@ -75,7 +74,7 @@ class ConsoleScreen : public Console {
   bool changed_ = true;
 
  private:
-  // Ctrl-Break shows "^C" and a line end and ends the run with 255; SIGTERM and SIGHUP end it.
+  // Ctrl-Break shows "^C" and a line end and ends the run with 255; a termination signal ends it.
   void act_on_pending_requests();
   void put(unsigned char character);
   void next_row();

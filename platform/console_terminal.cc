@@ -10,7 +10,8 @@
 #include <ctime>
 
 #include "platform/cp866.h"
-#include "platform/process.h"
+#include "platform/last_nets.h"
+#include "platform/text_file_system.h"
 
 namespace {
 constexpr int ESCAPE_WAIT_MS = 30;      // a lone ESC: nothing followed it within this time
@@ -18,11 +19,6 @@ constexpr int KEY_SOURCE_ROUND_MS = 10;  // how often the other key source is as
 // A signal that comes between the look at the noted requests and the wait still ends the wait
 // within this time.
 constexpr int IDLE_ROUND_MS = 200;
-
-volatile sig_atomic_t resize_noted = 0;
-volatile sig_atomic_t continue_noted = 0;  // stopped and continued: the shell may have set its modes
-void on_resize(int) { resize_noted = 1; }
-void on_continue(int) { continue_noted = 1; }
 
 // Colour numbers of the console (blue = 1, red = 4) as the terminal's SGR colour numbers.
 constexpr int SGR_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -93,14 +89,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty) {
   }
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(tty, saved));
   console->raw_ = raw;
-
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // file reads of the run go on; the key wait still wakes up
-  action.sa_handler = on_resize;
-  sigaction(SIGWINCH, &action, nullptr);
-  action.sa_handler = on_continue;
-  sigaction(SIGCONT, &action, nullptr);
+  keep_terminal(tty, saved, raw);
+  install_terminal_nets();
+  console->keep_leave_bytes();
   return console;
 }
 
@@ -122,16 +113,34 @@ void TerminalConsole::read_size() {
   }
 }
 
-void TerminalConsole::send(const std::string& bytes) {
-  const char* next = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(tty_, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone: nothing more can be shown
-    next += written;
-    left -= static_cast<size_t>(written);
+// A terminal that is gone shows nothing more: a failed write is not an end of the run.
+void TerminalConsole::send(const std::string& bytes) { write_all(tty_, bytes.data(), bytes.size()); }
+
+bool TerminalConsole::take_noted_changes() {
+  bool continued = take_continue_noted();  // the shell may have set modes of its own meanwhile
+  bool resized = take_resize_noted();
+  if (continued) tcsetattr(tty_, TCSANOW, &raw_);
+  if (resized) read_size();
+  if (continued || resized) redraw_all_ = true;
+  return continued || resized;
+}
+
+std::string TerminalConsole::leave_bytes() const {
+  std::string out;
+  if (drawn_) {
+    // The row below the screen, or the terminal's last row when the screen fills it: the picture
+    // stays, the shell's prompt starts at the left on an empty line.
+    out += "\x1b[0m";
+    move_to(out, 1, rows_ > CONSOLE_ROWS ? CONSOLE_ROWS + 1 : rows_);
+    out += "\x1b[2K";
   }
+  out += "\x1b[?25h";
+  return out;
+}
+
+void TerminalConsole::keep_leave_bytes() {
+  std::string bytes = leave_bytes();
+  set_terminal_leave_bytes(bytes.data(), bytes.size());
 }
 
 void TerminalConsole::move_to(std::string& out, int column, int row) const {
@@ -144,11 +153,9 @@ void TerminalConsole::move_to(std::string& out, int column, int row) const {
 
 void TerminalConsole::present() {
   if (restored_) return;
-  if (resize_noted) {
-    resize_noted = 0;
-    read_size();
-    redraw_all_ = true;
-  }
+  bool first = !drawn_;
+  int rows_before = rows_;
+  take_noted_changes();
   frame_.clear();
   frame_ += "\x1b[?25l";  // no cursor flicker while the cells change
   if (redraw_all_) frame_ += "\x1b[0m\x1b[H\x1b[2J";
@@ -181,6 +188,7 @@ void TerminalConsole::present() {
   redraw_all_ = false;
   drawn_ = true;
   send(frame_);
+  if (first || rows_ != rows_before) keep_leave_bytes();
 }
 
 void TerminalConsole::ring_bell() { send("\a"); }
@@ -191,13 +199,7 @@ ConsoleKey TerminalConsole::next_key() {
     ConsoleKey key;
     if (decoder_.next(key, false)) return key;
     if (break_noted() || termination_signal()) return {};
-    if (continue_noted) {
-      continue_noted = 0;
-      tcsetattr(tty_, TCSANOW, &raw_);
-      redraw_all_ = true;
-      present();
-    }
-    if (resize_noted) present();
+    if (take_noted_changes()) present();
 
     int timeout = IDLE_ROUND_MS;
     if (decoder_.has_pending()) {
@@ -258,17 +260,10 @@ bool TerminalConsole::show_standard_output_text(const char* text, size_t length)
 void TerminalConsole::restore() {
   if (restored_) return;
   restored_ = true;
-  std::string out;
-  if (drawn_) {
-    // The row below the screen, or the terminal's last row when the screen fills it: the picture
-    // stays, the shell's prompt starts at the left on an empty line.
-    out += "\x1b[0m";
-    move_to(out, 1, rows_ > CONSOLE_ROWS ? CONSOLE_ROWS + 1 : rows_);
-    out += "\x1b[2K";
-  }
-  out += "\x1b[?25h";
+  std::string out = leave_bytes();
   for (size_t i = 0; i < exit_text_length(); ++i)
     append_glyph_or_control(out, static_cast<unsigned char>(exit_text()[i]));
   send(out);
   tcsetattr(tty_, TCSANOW, &saved_);
+  forget_terminal();
 }

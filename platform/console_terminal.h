@@ -33,6 +33,11 @@ class TerminalConsole : public ConsoleScreen {
  private:
   explicit TerminalConsole(int tty, const termios& saved);
   void read_size();
+  // A stop and continue or a resize since the last look: raw modes again, the size read again,
+  // everything to be drawn again. True when there was one.
+  bool take_noted_changes();
+  std::string leave_bytes() const;  // what gives the terminal's screen back tidy
+  void keep_leave_bytes();          // ... kept for the last nets
   void send(const std::string& bytes);
   void move_to(std::string& out, int column, int row) const;  // 1-based
 

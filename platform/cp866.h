@@ -16,6 +16,31 @@ size_t cp866_to_utf8(unsigned char byte, char* out);
 // UTF-8 of a whole code page 866 text into out (capacity bytes, NUL-terminated); returns its length.
 size_t cp866_text_to_utf8(const char* text, size_t length, char* out, size_t capacity);
 
+// One UTF-8 sequence at the start of bytes[0, available): COMPLETE with its code point, INCOMPLETE
+// when more bytes are needed (length: those present), INVALID when the bytes lead nothing or a
+// continuation is missing (length: the bytes to drop, the offending one not among them).
+struct Utf8Sequence {
+  enum Status { COMPLETE, INCOMPLETE, INVALID };
+  Status status;
+  size_t length;
+  char32_t code_point;
+};
+
+constexpr Utf8Sequence decode_utf8(const unsigned char* bytes, size_t available) {
+  if (available == 0) return {Utf8Sequence::INCOMPLETE, 0, 0};
+  unsigned char lead = bytes[0];
+  if (lead < 0x80) return {Utf8Sequence::COMPLETE, 1, lead};
+  int more = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  if (more < 0) return {Utf8Sequence::INVALID, 1, 0};
+  char32_t code_point = lead & (0x3Fu >> more);
+  for (size_t i = 1; i <= static_cast<size_t>(more); ++i) {
+    if (i >= available) return {Utf8Sequence::INCOMPLETE, i, 0};
+    if ((bytes[i] & 0xC0) != 0x80) return {Utf8Sequence::INVALID, i, 0};
+    code_point = (code_point << 6) | (bytes[i] & 0x3Fu);
+  }
+  return {Utf8Sequence::COMPLETE, static_cast<size_t>(more) + 1, code_point};
+}
+
 namespace cp866_detail {
 constexpr char32_t HIGH_HALF[128] = {
 #include "platform/cp866_table.inc"
@@ -36,23 +61,14 @@ struct Cp866Text {
   size_t length = 0;
 
   consteval Cp866Text(const char (&utf8)[N]) {
+    unsigned char text[N] = {};
+    for (size_t k = 0; k < N; ++k) text[k] = static_cast<unsigned char>(utf8[k]);
     size_t i = 0;
     while (i + 1 < N) {
-      unsigned char lead = static_cast<unsigned char>(utf8[i]);
-      char32_t code_point;
-      if (lead < 0x80) {
-        code_point = lead;
-        i += 1;
-      } else if ((lead & 0xE0) == 0xC0) {
-        code_point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-        i += 2;
-      } else {
-        code_point = ((lead & 0x0Fu) << 12) |
-                     ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-                     (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-        i += 3;
-      }
-      unsigned char byte = cp866_detail::byte_of(code_point);
+      Utf8Sequence sequence = decode_utf8(text + i, N - 1 - i);
+      if (sequence.status != Utf8Sequence::COMPLETE) throw "text that is not UTF-8";
+      i += sequence.length;
+      unsigned char byte = cp866_detail::byte_of(sequence.code_point);
       if (byte == 0) throw "character outside code page 866";  // a compile-time error
       bytes[length++] = static_cast<char>(byte);
     }

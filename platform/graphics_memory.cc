@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "platform/process.h"
+#include "platform/limits.h"
 #include "platform/png_file.h"
+#include "platform/run_end.h"
+#include "platform/text_file_system.h"
 
 namespace {
 constexpr uint16_t STYLE_PATTERNS[4] = {0xFFFF, 0xCCCC, 0xF8E4, 0xF0F0};  // solid .. dashed
 
-void write_text(int fd, const char* text) {
-  if (::write(fd, text, std::strlen(text)) < 0) return;
-}
+void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
 }  // namespace
 
 MemoryGraphics::MemoryGraphics(Console& console, std::string picture_path)
@@ -50,9 +50,9 @@ int MemoryGraphics::max_y() { return initialised_ ? GRAPHICS_HEIGHT - 1 : 0; }
 // console's cursor (kept readable after the end), then exit code 1.
 void MemoryGraphics::require_initialised() {
   if (initialised_) return;
-  static constexpr Cp866Text MESSAGE("BGI Error: Graphics not initialized (use InitGraph)");
+  static constexpr Cp866Text MESSAGE(GRAPHICS_FAILURE_LINE);
   console_report(console_, MESSAGE);
-  end_process(1);
+  end_run(EXIT_GRAPHICS_FAILURE);
 }
 
 void MemoryGraphics::background(int colour) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/process.h"
+#include "platform/last_nets.h"
 #include "platform/sdl_library.h"
 
 namespace {
@@ -61,7 +61,11 @@ bool SdlGraphics::start_video() {
     // (An SDL_VIDEODRIVER variable still chooses a driver of its own, for tests.)
     bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
                          std::getenv("SDL_VIDEODRIVER") != nullptr;
-    sdl_ = display_named ? sdl_library() : nullptr;
+    if (display_named && library_ == nullptr) {
+      library_ = std::make_unique<SdlLibrary>();
+      if (!load_sdl_library(*library_)) library_.reset();
+    }
+    sdl_ = display_named ? library_.get() : nullptr;
     if (sdl_ == nullptr) {
       video_ = Video::unavailable;
       return false;
@@ -105,6 +109,9 @@ bool SdlGraphics::open_screen() {
     close_window();
     return picture_wanted();
   }
+  // SDL has loaded the X library and set its own handlers by now.
+  if (const char* driver = sdl_->GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0)
+    install_display_loss_net();
   if (const char* trace = std::getenv("SPLINE_PLOT_TRACE"); trace != nullptr && *trace != '\0')
     trace_fd_ = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   console_.set_key_source(this);

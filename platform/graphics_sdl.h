@@ -1,11 +1,14 @@
 // The graphics device in a window of the desktop (SDL2 on X11 or Wayland): the memory screen shown
 // scaled by a whole factor, and the window's keys for the console's key wait. Where no display can
 // be opened, detection finds no adapter; with a picture file asked for, the device runs in memory.
+// The X display lost while the window is open ends the process through the last nets.
 #pragma once
 
 #include <string>
 
 #include "platform/graphics_memory.h"
+
+#include <memory>
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -20,7 +23,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
 
   // Keys pressed in the window since it opened, in order, also those pressed while drawing.
   // Closing the window counts as a key (0); modifier keys alone are no key; ctrl+Pause notes
-  // Ctrl-Break (note_break) and returns -1 like no key.
+  // Ctrl-Break (platform/last_nets.h) and returns -1 like no key.
   int poll_key(int timeout_ms) override;
 
   // The whole factor by which the window shows the screen (1 before a window is open).
@@ -40,7 +43,8 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   int key_of(const union SDL_Event& event);
 
   Video video_ = Video::untried;
-  const SdlLibrary* sdl_ = nullptr;
+  std::unique_ptr<SdlLibrary> library_;
+  const SdlLibrary* sdl_ = nullptr;  // library_ once loaded
   SDL_Window* window_ = nullptr;
   SDL_Surface* scaled_ = nullptr;
   int scale_ = 1;

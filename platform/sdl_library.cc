@@ -8,8 +8,9 @@ bool resolve(void* handle, const char* name, Function& function) {
   function = reinterpret_cast<Function>(dlsym(handle, name));
   return function != nullptr;
 }
+}  // namespace
 
-bool load(SdlLibrary& sdl) {
+bool load_sdl_library(SdlLibrary& sdl) {
   void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return false;
   return resolve(handle, "SDL_UpperBlit", sdl.BlitSurface) &&
@@ -28,12 +29,6 @@ bool load(SdlLibrary& sdl) {
          resolve(handle, "SDL_Quit", sdl.Quit) &&
          resolve(handle, "SDL_SetHint", sdl.SetHint) &&
          resolve(handle, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
-         resolve(handle, "SDL_WaitEventTimeout", sdl.WaitEventTimeout);
-}
-}  // namespace
-
-const SdlLibrary* sdl_library() {
-  static SdlLibrary sdl;
-  static const bool loaded = load(sdl);
-  return loaded ? &sdl : nullptr;
+         resolve(handle, "SDL_WaitEventTimeout", sdl.WaitEventTimeout) &&
+         resolve(handle, "SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver);
 }

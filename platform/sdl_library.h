@@ -1,5 +1,5 @@
 // SDL2, loaded only when the plot looks for a display: the program starts without the
-// fifty-odd shared libraries that SDL's video drivers bring. nullptr when SDL2 cannot be loaded.
+// fifty-odd shared libraries that SDL's video drivers bring. Loading reports failure as false.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +11,7 @@ struct SdlLibrary {
   decltype(&SDL_DestroyWindow) DestroyWindow;
   decltype(&SDL_FreeSurface) FreeSurface;
   decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
+  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
   decltype(&SDL_GetError) GetError;
   decltype(&SDL_GetTicks) GetTicks;
   decltype(&SDL_GetWindowSurface) GetWindowSurface;
@@ -24,5 +25,5 @@ struct SdlLibrary {
   decltype(&SDL_WaitEventTimeout) WaitEventTimeout;
 };
 
-// Loads the library on the first call; later calls give the same answer.
-const SdlLibrary* sdl_library();
+// Loads the library and fills in its functions; false when it cannot be loaded.
+bool load_sdl_library(SdlLibrary& sdl);

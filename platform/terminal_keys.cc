@@ -12,14 +12,6 @@ constexpr size_t LONGEST_SEQUENCE = 32;     // a longer unfinished sequence is g
 
 bool is_parameter(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool is_final(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
-
-// The number of continuation bytes after a UTF-8 lead byte; -1 when it leads nothing.
-int continuation_count(unsigned char lead) {
-  if ((lead & 0xE0) == 0xC0) return 1;
-  if ((lead & 0xF0) == 0xE0) return 2;
-  if ((lead & 0xF8) == 0xF0) return 3;
-  return -1;
-}
 }  // namespace
 
 void TerminalKeyDecoder::add(const unsigned char* bytes, size_t count) {
@@ -60,9 +52,9 @@ bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
         return true;
       }
       // Alt with a key: one extended key, whatever the key's length in UTF-8.
-      int more = second < 0x80 ? 0 : continuation_count(second);
-      size_t whole = 2 + static_cast<size_t>(more < 0 ? 0 : more);
-      if (whole > length_) {
+      Utf8Sequence sequence = decode_utf8(pending_ + 1, length_ - 1);
+      size_t whole = 1 + (sequence.length > 0 ? sequence.length : 1);
+      if (sequence.status == Utf8Sequence::INCOMPLETE) {
         if (!no_more_coming) return false;
         whole = length_;
       }
@@ -80,29 +72,15 @@ bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
       return true;
     }
 
-    int more = continuation_count(lead);
-    if (more < 0) {  // a stray continuation byte
-      consume(1);
-      continue;
-    }
-    size_t whole = 1 + static_cast<size_t>(more);
-    if (whole > length_) {
+    Utf8Sequence sequence = decode_utf8(pending_, length_);
+    if (sequence.status == Utf8Sequence::INCOMPLETE) {
       if (!no_more_coming) return false;
       consume(length_);
       continue;
     }
-    char32_t code_point = lead & (0x3F >> more);
-    bool valid = true;
-    for (size_t i = 1; i < whole; ++i) {
-      if ((pending_[i] & 0xC0) != 0x80) {
-        valid = false;
-        whole = i;
-        break;
-      }
-      code_point = (code_point << 6) | (pending_[i] & 0x3F);
-    }
-    consume(whole);
-    if (!valid) continue;
+    consume(sequence.length);
+    if (sequence.status == Utf8Sequence::INVALID) continue;  // a stray or cut sequence
+    char32_t code_point = sequence.code_point;
     unsigned char character = cp866_from_unicode(code_point);
     if (character < 0x80) continue;  // no code page 866 character for it
     key = {ConsoleKey::CHARACTER, character};

@@ -1,60 +1,103 @@
-// Files of the operating system for the run: a buffered input stream read byte by byte and a
-// buffered output file. Failures are kept as error numbers (0 when none) for the caller's check:
-// 2 file not found, 3 path not found, 4 too many open files, 5 access denied, 101 write fell short.
+// Text files of the run: the device that opens, reads, writes and closes files by name (the file
+// system with the standard streams, or files in memory), and the buffered files over it. Failures
+// are kept as error numbers (0 when none) for the check after each statement: 2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 100 read error, 101 write fell short.
+// A noted termination signal or Ctrl-Break ends the run wherever a file waits or is refilled.
 #pragma once
 
 #include <cstddef>
-#include <sys/types.h>
 
+// What tells two names of one file apart from two files.
+struct FileIdentity {
+  bool known = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+
+class TextFiles;
+
+// A buffered byte stream read from a device's handle.
 struct InputStream {
-  int fd = -1;
+  TextFiles* files = nullptr;
+  int handle = -1;
   unsigned char buffer[4096];
   size_t next = 0;
   size_t end = 0;
   bool ended = false;
   int error = 0;
-  bool break_ends_wait = false;  // set while a console waits on this stream for a line or key
 };
-
-// The process's standard input, shared by the headless console and an input file of empty name.
-InputStream& standard_input_stream();
 
 // The next byte without consuming it; -1 at the end of the stream (or after a read error).
 int stream_peek(InputStream& stream);
 void stream_advance(InputStream& stream);
+// True when a byte (or the end) can be taken without waiting.
+bool stream_ready(InputStream& stream);
+
+// The device. Names are code page 866 text; handles are the device's own.
+class TextFiles {
+ public:
+  virtual ~TextFiles() = default;
+  // The standard input, shared by a console that reads its lines there and an input file of
+  // empty name.
+  virtual InputStream& standard_input() = 0;
+  // Opens a file for reading (empty name: the standard input, whose identity is filled in and
+  // whose handle is returned): a handle, or -(error number).
+  virtual int open_input(const char* name, size_t length, FileIdentity& identity) = 0;
+  // Creates or empties a file for writing (empty name: the standard output): a handle, or
+  // -(error number). A file with the identity of `input` is refused with 5 before it is emptied.
+  virtual int create_output(const char* name, size_t length, const FileIdentity& input) = 0;
+  // Up to size bytes: the count, 0 at the end, -(error number).
+  virtual long read(int handle, unsigned char* buffer, size_t size) = 0;
+  // How a write may wait: DURING_RUN waits, and a noted request ends the run there; AT_END waits
+  // but never ends the run (a request noted during the wait gives up); AT_END_NO_WAIT gives up
+  // at once where the output would wait.
+  enum WriteMode { DURING_RUN, AT_END, AT_END_NO_WAIT };
+  // Some of the bytes: the count (> 0), or -(error number).
+  virtual long write(int handle, const char* bytes, size_t size, WriteMode mode) = 0;
+  // True when a read of the handle would not wait.
+  virtual bool can_read_now(int handle) = 0;
+  // 0 or the error number; the standard streams stay open.
+  virtual int close(int handle) = 0;
+  // A handle that was never opened by open_input or create_output.
+  static constexpr int NO_HANDLE = -1;
+};
 
 struct InputFile {
   InputStream own;
-  InputStream* stream = nullptr;
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool identified = false;
+  InputStream* stream = nullptr;  // own, or the device's standard input
+  FileIdentity identity;
   int error = 0;
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();  // closes a file still open
 };
 
-// Opens for reading; an empty name is the standard input. The name is code page 866 text.
-void input_open(InputFile& file, const char* name, size_t length);
+// Opens for reading on the device; an empty name is the standard input.
+void input_open(InputFile& file, TextFiles& files, const char* name, size_t length);
 int input_peek(InputFile& file);  // -1 at the end; a read error is kept in file.error
 void input_advance(InputFile& file);
 void input_close(InputFile& file);
 
 struct OutputFile {
-  int fd = -1;
-  bool registered = false;
+  TextFiles* files = nullptr;
+  int handle = TextFiles::NO_HANDLE;
   char buffer[16384];
+  size_t start = 0;  // the bytes [start, used) are not yet handed to the device
   size_t used = 0;
   int error = 0;
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // On every path: what was written is handed to the device (without waiting on an output that
+  // stalled when the run ends by a signal), then the file is closed.
+  ~OutputFile();
 };
 
 // Creates (or empties) for writing; an empty name is the standard output. A name that denotes the
-// open input file itself is refused with error 5 before anything is truncated.
-void output_create(OutputFile& file, const char* name, size_t length, const InputFile& input);
+// open input file itself is refused with error 5 before anything is emptied.
+void output_create(OutputFile& file, TextFiles& files, const char* name, size_t length,
+                   const InputFile& input);
 void output_write(OutputFile& file, const char* bytes, size_t length);
-void output_flush(OutputFile& file);  // hands the buffered text to the system
+void output_flush(OutputFile& file);  // hands the buffered text to the device
 void output_close(OutputFile& file);
-
-// Used on every exit: hands the text of every open output file to the system.
-void flush_all_output_files();
-
-// The run's error number for an errno of open or create (path is the UTF-8 name that failed).
-int error_number_for(int errno_value, const char* path);

@@ -1,7 +1,9 @@
 #include "screens/dialogue.h"
 
+#include "platform/limits.h"
+
 namespace {
-constexpr size_t NAME_LIMIT = 255;
+constexpr size_t NAME_LIMIT = MAX_NAME_LENGTH;
 
 void show_title_screen(Console& console) {
   static constexpr Cp866Text TITLE("Программа сплайн-интерполяции");

@@ -2,15 +2,14 @@
 
 #include <cstring>
 
-#include "platform/process.h"
+#include "platform/limits.h"
+#include "platform/run_end.h"
 
 namespace {
 constexpr int SIGNIFICAND_BITS = 40;
 constexpr int DROPPED_BITS = 64 - SIGNIFICAND_BITS;
 constexpr int EXPONENT_BIAS = 16383;
 constexpr int ALL_ONES_EXPONENT = 0x7FFF;
-constexpr unsigned PLACE_STORE = 0x0002'0010;
-constexpr unsigned PLACE_DIVISION = 0x0002'0020;
 
 // The 80-bit extended format: a 64-bit significand with an explicit leading bit, then sign and a
 // 15-bit biased exponent. value = significand / 2^63 * 2^(exponent - bias).
@@ -41,7 +40,7 @@ Real store(Extended x) {
   int biased = bits.sign_and_exponent & ALL_ONES_EXPONENT;
   if (biased == ALL_ONES_EXPONENT) {  // infinity or NaN: an unreported fault upstream
     bool is_nan = (bits.significand << 1) != 0;
-    runtime_error(is_nan ? 207 : 205, PLACE_STORE);
+    runtime_error(is_nan ? ERROR_INVALID_FLOATING_OPERATION : ERROR_FLOATING_OVERFLOW, PLACE_STORE);
   }
   Real r;
   if (biased == 0) return r;  // zero (no negative zero in the format) or far below 2^-128
@@ -52,7 +51,7 @@ Real store(Extended x) {
     kept >>= 1;
     ++exponent;
   }
-  if (exponent >= 127) runtime_error(205, PLACE_STORE);
+  if (exponent >= 127) runtime_error(ERROR_FLOATING_OVERFLOW, PLACE_STORE);
   if (exponent < -128) return r;
   bits.significand = kept << DROPPED_BITS;
   bits.sign_and_exponent = static_cast<uint16_t>((bits.sign_and_exponent & 0x8000) |
@@ -68,5 +67,6 @@ void split_real(Real r, uint64_t& significand, int& exponent) {
 }
 
 void division_by_zero(long double dividend) {
-  runtime_error(dividend == 0 ? 207 : 200, PLACE_DIVISION);
+  runtime_error(dividend == 0 ? ERROR_INVALID_FLOATING_OPERATION : ERROR_DIVISION_BY_ZERO,
+                PLACE_DIVISION);
 }

@@ -1,14 +1,12 @@
 #include "spline/spline.h"
 
-#include "task/results_file.h"
-
 namespace {
 // The coefficient of the right end of interval i: c[i+1], or the natural end value 0 for i = n.
 Real right_coefficient(int16_t n, const Real c[], int i) { return i == n ? Real() : c[i + 1]; }
 
 void write_midpoint_section(int16_t n, const Real X[], const Real F[], const Real c[],
-                            OutputFile& results) {
-  write_midpoint_heading(results);
+                            SplineRows& rows) {
+  rows.midpoint_heading();
   for (int i = 1; i <= n; ++i) {
     Real g = store((X[i] - X[i - 1]) / 2);
     Real h = store(X[i] - X[i - 1]);
@@ -21,7 +19,7 @@ void write_midpoint_section(int16_t n, const Real X[], const Real F[], const Rea
     Extended t = m - X[i - 1];  // not stored
     Real value = store(a + b * t + (p * t) * t + ((d * t) * t) * t);
     Real derivative = store(b + 2 * p * t + 3 * (d * t) * t);
-    write_midpoint_row(results, m, value, derivative);
+    rows.midpoint_row(m, value, derivative);
   }
 }
 }  // namespace
@@ -30,7 +28,7 @@ void write_midpoint_section(int16_t n, const Real X[], const Real F[], const Rea
 //   h_{i-1} c[i-1] + 2 (h_{i-1} + h_i) c[i] + h_i c[i+1] = 3 (D_i - D_{i-1}),  i = 2..n,
 // with widths h_i = X[i] - X[i-1] and slopes D_i = (F[i] - F[i-1]) / h_i: Thomas' algorithm with
 // no pivoting. During the sweep c[i] holds the elimination factor alpha_i.
-void build_spline(int16_t n, const Real X[], const Real F[], Real c[], OutputFile& results) {
+void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRows& rows) {
   Real beta[MAX_NODES];
   beta[1] = store(0);
   c[1] = store(0);
@@ -53,10 +51,10 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], OutputFil
     Real d = store((right_coefficient(n, c, i) - c[i]) / (h * 3));
     Real b = store((F[i] - F[i - 1]) / h - c[i] * h - d * h * h);
     Real A = F[i - 1];
-    write_coefficient_row(results, i, A, b, c[i], d);
+    rows.coefficient_row(i, A, b, c[i], d);
   }
 
-  write_midpoint_section(n, X, F, c, results);
+  write_midpoint_section(n, X, F, c, rows);
 }
 
 void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,

@@ -5,19 +5,28 @@
 
 #include <cstdint>
 
-#include "platform/text_file.h"
+#include "platform/limits.h"
 #include "spline/reals.h"
 
-constexpr int MAX_NODES = 101;
+// Where build_spline's rows go: the results file (task/results_file.h) or a test's record.
+class SplineRows {
+ public:
+  virtual void coefficient_row(int i, Real A, Real b, Real c, Real d) = 0;
+  virtual void midpoint_heading() = 0;
+  virtual void midpoint_row(Real m, Real value, Real derivative) = 0;
+
+ protected:
+  ~SplineRows() = default;
+};
 
 // Interval i (1..n) runs from X[i-1] to X[i]; on it, with t = x - X[i-1],
 //   S(x) = A + b t + c[i] t^2 + d t^3,  A = F[i-1],
 // c[i] being half the second derivative at X[i-1]. Natural ends: c[1] = 0 and, for the missing
 // index n+1, the value 0 (never stored: with n = 100 the arrays end at index 100).
 //
-// Computes c[1..n] and appends the coefficient rows and the midpoint section to results.
-// n = -1 or 0: only c[1] = 0, both headings, no rows.
-void build_spline(int16_t n, const Real X[], const Real F[], Real c[], OutputFile& results);
+// Computes c[1..n] and hands the coefficient rows and the midpoint section to rows.
+// n = -1 or 0: only c[1] = 0, the midpoint heading, no rows.
+void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRows& rows);
 
 // Value S and derivative D at x, n >= 1. Interval: the first i whose right node X[i] is not
 // below x, else n. So x <= X[1] (also below X[0]) extrapolates interval 1, a node X[j] (j >= 1)

@@ -2,20 +2,15 @@
 
 #include <cmath>
 
-#include "platform/process.h"
+#include "platform/run_end.h"
 #include "screens/dialogue.h"
 #include "task/results_file.h"
 
 namespace {
-constexpr int CTRL_Z = 26;
+constexpr int CTRL_Z = KEY_CTRL_Z;
 constexpr size_t MAX_TOKEN = 64;
 constexpr int EXPONENT_LIMIT = 4999;
-constexpr int INVALID_NUMERIC_FORMAT = 106;
-constexpr unsigned PLACE_OPEN_INPUT = 0x0001'0010;
-constexpr unsigned PLACE_CREATE_RESULTS = 0x0001'0014;
-constexpr unsigned PLACE_END_OF_FILE = 0x0001'0018;
-constexpr unsigned PLACE_READ_NODE = 0x0001'001C;
-constexpr unsigned PLACE_CLOSE_INPUT = 0x0001'0020;
+constexpr int INVALID_NUMERIC_FORMAT = ERROR_INVALID_NUMERIC_FORMAT;
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -76,10 +71,9 @@ void take_name(const char* typed, size_t length, char* name, size_t& name_length
 }
 
 [[noreturn]] void too_many_nodes(Console& console) {
-  static constexpr Cp866Text MESSAGE(
-      "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван.");
+  static constexpr Cp866Text MESSAGE(TOO_MANY_NODES_LINE);
   console_report(console, MESSAGE);
-  end_process(EXIT_TOO_MANY_NODES);
+  end_run(EXIT_TOO_MANY_NODES);
 }
 }  // namespace
 
@@ -140,7 +134,20 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
   write_coefficient_heading(results);
 }
 
-void load_problem(Console& console, ProblemData& problem, OutputFile& results,
+void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
+                const char* results_name, size_t results_length, ProblemData& problem,
+                OutputFile& results) {
+  InputFile input;
+  input_open(input, files, input_name, input_length);
+  check_io(input.error, PLACE_OPEN_INPUT);
+  output_create(results, files, results_name, results_length, input);
+  check_io(results.error, PLACE_CREATE_RESULTS);
+  load_nodes(console, input, problem, results);
+  input_close(input);
+  check_io(input.error, PLACE_CLOSE_INPUT);
+}
+
+void load_problem(Console& console, TextFiles& files, ProblemData& problem, OutputFile& results,
                   char results_file_name[MAX_NAME_LENGTH + 1]) {
   char input_file_name[MAX_NAME_LENGTH + 1];
   size_t input_length = 0;
@@ -153,13 +160,6 @@ void load_problem(Console& console, ProblemData& problem, OutputFile& results,
   size_t results_name_length;
   take_name(input_file_name, input_length, input_name, input_name_length);
   take_name(results_file_name, results_length, results_name, results_name_length);
-
-  InputFile input;
-  input_open(input, input_name, input_name_length);
-  check_io(input.error, PLACE_OPEN_INPUT);
-  output_create(results, results_name, results_name_length, input);
-  check_io(results.error, PLACE_CREATE_RESULTS);
-  load_nodes(console, input, problem, results);
-  input_close(input);
-  check_io(input.error, PLACE_CLOSE_INPUT);
+  load_files(console, files, input_name, input_name_length, results_name, results_name_length,
+             problem, results);
 }

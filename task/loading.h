@@ -5,11 +5,9 @@
 #include <cstddef>
 
 #include "platform/console.h"
+#include "platform/limits.h"
 #include "platform/text_file.h"
 #include "task/run_task.h"
-
-constexpr size_t MAX_NAME_LENGTH = 255;  // as the dialogue takes a name
-constexpr size_t USED_NAME_LENGTH = 79;  // what of a name reaches the file system
 
 // Reading operations on the open input data file. A failure is kept in file.error for the check
 // that follows the statement: 106 for a token that is no number (the reads and the line skip of
@@ -23,8 +21,14 @@ void skip_line(InputFile& file);
 // MAX_NODES ends the run with a message on the console.
 void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results);
 
-// The whole of loading: the dialogue, the input data file opened, the results file created,
-// load_nodes, the input data file closed. On return the results file is open and holds the node
-// section and the heading of the coefficient section.
-void load_problem(Console& console, ProblemData& problem, OutputFile& results,
+// Loading from two names (code page 866, at most USED_NAME_LENGTH each): the input data file
+// opened, the results file created, load_nodes, the input data file closed.
+void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
+                const char* results_name, size_t results_length, ProblemData& problem,
+                OutputFile& results);
+
+// The whole of loading: the dialogue, then load_files with the names cut to USED_NAME_LENGTH.
+// On return the results file is open and holds the node section and the heading of the
+// coefficient section.
+void load_problem(Console& console, TextFiles& files, ProblemData& problem, OutputFile& results,
                   char results_file_name[MAX_NAME_LENGTH + 1]);

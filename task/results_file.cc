@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "platform/cp866.h"
-#include "platform/process.h"
+#include "platform/limits.h"
+#include "platform/run_end.h"
 
 namespace {
-constexpr unsigned PLACE_WRITE_LINE = 0x0001'0030;
 constexpr int SIGNIFICANT_DIGITS = 18;
 constexpr uint64_t TEN_TO_17 = 100000000000000000ull;
 constexpr uint64_t TEN_TO_18 = 1000000000000000000ull;

@@ -6,6 +6,7 @@
 
 #include "platform/text_file.h"
 #include "spline/reals.h"
+#include "spline/spline.h"
 
 // The longest text format_fixed makes (the exponent form is 26 characters).
 constexpr size_t FORMAT_FIXED_MAX = 64;
@@ -20,3 +21,19 @@ void write_coefficient_heading(OutputFile& results);   // empty line, heading, e
 void write_coefficient_row(OutputFile& results, int i, Real A, Real b, Real c, Real d);
 void write_midpoint_heading(OutputFile& results);      // empty line, heading, empty line
 void write_midpoint_row(OutputFile& results, Real m, Real value, Real derivative);
+
+// The rows of build_spline written to the results file.
+class ResultsRows : public SplineRows {
+ public:
+  explicit ResultsRows(OutputFile& results) : results_(results) {}
+  void coefficient_row(int i, Real A, Real b, Real c, Real d) override {
+    write_coefficient_row(results_, i, A, b, c, d);
+  }
+  void midpoint_heading() override { write_midpoint_heading(results_); }
+  void midpoint_row(Real m, Real value, Real derivative) override {
+    write_midpoint_row(results_, m, value, derivative);
+  }
+
+ private:
+  OutputFile& results_;
+};

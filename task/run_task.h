@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/text_file.h"
 #include "spline/spline.h"
 
 struct ProblemData {
@@ -15,9 +16,6 @@ struct ProblemData {
   Real c[MAX_NODES];
 };
 
-// Exit code of a run whose input data file holds more than MAX_NODES nodes.
-constexpr int EXIT_TOO_MANY_NODES = 8;
-
-// Returns the exit code of a run that ends in order (0); every other end leaves the process
-// through platform/process.h.
-int run_task(Console& console, Graphics& graphics);
+// The whole run in order. It returns when the run ended normally; every other end is raised as
+// a RunEnd (platform/run_end.h) after the results file has handed over what was written.
+void run_task(Console& console, Graphics& graphics, TextFiles& files);

@@ -1,0 +1,157 @@
+#include "platform/last_nets.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/limits.h"
+
+namespace {
+// The program's one static record: what the handlers need and get no other way.
+struct Record {
+  volatile sig_atomic_t tty = -1;
+  termios saved{};
+  termios raw{};
+  char leave[64] = {};
+  volatile sig_atomic_t leave_length = 0;
+  volatile sig_atomic_t break_noted = 0;
+  volatile sig_atomic_t termination = 0;
+  volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t resized = 0;
+};
+Record record;
+
+// Async-signal-safe: write(2) only.
+void write_raw(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+void give_terminal_back() {
+  int tty = record.tty;
+  if (tty < 0) return;
+  write_raw(tty, record.leave, static_cast<size_t>(record.leave_length));
+  tcsetattr(tty, TCSANOW, &record.saved);
+}
+
+void on_interrupt(int) { record.break_noted = 1; }
+void on_termination(int signal_number) { record.termination = signal_number; }
+void on_continue(int) { record.continued = 1; }
+void on_resize(int) { record.resized = 1; }
+
+void install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  action.sa_handler = handler;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// A stop request: the terminal as the user had it while stopped, raw again once continued.
+void on_stop(int) {
+  int saved_errno = errno;
+  int tty = record.tty;
+  if (tty >= 0) tcsetattr(tty, TCSANOW, &record.saved);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  install(SIGTSTP, on_stop, SA_RESTART);
+  tty = record.tty;
+  if (tty >= 0) tcsetattr(tty, TCSANOW, &record.raw);
+  record.continued = 1;
+  errno = saved_errno;
+}
+
+void restore_at_exit() { give_terminal_back(); }
+
+// The X library's IO error handler: it must not return, since the library exits after it.
+extern "C" int on_display_lost(void*) {
+  give_terminal_back();
+  write_raw(STDERR_FILENO, DISPLAY_LOST_LINE, std::strlen(DISPLAY_LOST_LINE));
+  write_raw(STDERR_FILENO, "\n", 1);
+  _exit(EXIT_DISPLAY_LOST);
+}
+}  // namespace
+
+void install_last_nets() {
+  // No SA_RESTART: a blocking open, read or write returns, so that the request is seen.
+  install(SIGINT, on_interrupt, 0);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) install(signal_number, on_termination, 0);
+  install_terminal_nets();
+  static bool registered = false;
+  if (!registered) registered = std::atexit(restore_at_exit) == 0;
+}
+
+void install_terminal_nets() {
+  // SA_RESTART: the file operations of the run go on; the key wait still wakes up.
+  install(SIGTSTP, on_stop, SA_RESTART);
+  install(SIGCONT, on_continue, SA_RESTART);
+  install(SIGWINCH, on_resize, SA_RESTART);
+}
+
+void keep_terminal(int fd, const termios& saved, const termios& raw) {
+  record.tty = -1;  // not used by a handler while it changes
+  record.saved = saved;
+  record.raw = raw;
+  record.leave_length = 0;
+  record.tty = fd;
+}
+
+void set_terminal_leave_bytes(const char* bytes, size_t length) {
+  if (length > sizeof record.leave) length = sizeof record.leave;
+  record.leave_length = 0;
+  std::memcpy(record.leave, bytes, length);
+  record.leave_length = static_cast<sig_atomic_t>(length);
+}
+
+void forget_terminal() { record.tty = -1; }
+
+void note_break() { record.break_noted = 1; }
+bool break_noted() { return record.break_noted != 0; }
+void forget_break() { record.break_noted = 0; }
+int termination_signal() { return record.termination; }
+
+bool take_continue_noted() {
+  if (record.continued == 0) return false;
+  record.continued = 0;
+  return true;
+}
+
+bool take_resize_noted() {
+  if (record.resized == 0) return false;
+  record.resized = 0;
+  return true;
+}
+
+bool install_display_loss_net() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return false;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  auto set_handler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  bool installed = set_handler != nullptr;
+  if (installed) set_handler(on_display_lost);
+  dlclose(x11);  // the handle of RTLD_NOLOAD only adds a reference
+  return installed;
+}
+
+void forget_noted_requests() {
+  record.break_noted = 0;
+  record.termination = 0;
+  record.continued = 0;
+  record.resized = 0;
+}

@@ -1,0 +1,39 @@
+// The last nets of a run, for what comes without a caller: signal handlers that note requests, the
+// terminal given back on a stop and taken again on continue, at an exit() inside a library, and
+// when the X display is lost. They use the program's one static record; nothing here fails.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+
+// Installs the signal handlers (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE note a request; SIGTSTP
+// gives the terminal back before the stop; SIGCONT and SIGWINCH are noted) and the atexit restore.
+void install_last_nets();
+
+// The handlers that a terminal of the run needs (SIGTSTP, SIGCONT, SIGWINCH), also installed by
+// install_last_nets.
+void install_terminal_nets();
+
+// The terminal of the run: its descriptor, the modes to give back, the raw modes to take again
+// after a stop, and the bytes that leave its screen tidy (attributes, cursor shown, next row).
+void keep_terminal(int fd, const termios& saved, const termios& raw);
+void set_terminal_leave_bytes(const char* bytes, size_t length);
+void forget_terminal();
+
+// Requests noted by the handlers (or by a key decoder, for Ctrl-Break).
+void note_break();
+bool break_noted();
+void forget_break();
+int termination_signal();  // 0 when none; else the signal's number
+// A stop and continue, or a resize, since the last call: the screen is to be drawn again.
+bool take_continue_noted();
+bool take_resize_noted();
+
+// After a window was made through SDL on X11: the X library's IO error handler (the display
+// connection lost) gives the terminal back, says so on standard error and ends the process with
+// EXIT_DISPLAY_LOST. False when the X library is not loaded.
+bool install_display_loss_net();
+
+// Forgets every noted request: each run in one process starts with none (tests, fuzzers).
+void forget_noted_requests();

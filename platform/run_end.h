@@ -1,0 +1,47 @@
+// How a run ends: every end (a run-time error, Ctrl-Break, a termination signal, an end the device
+// or the run reports itself) is one RunEnd value raised at once; only main catches it, writes
+// what the end calls for and returns its exit code. Nothing here ends the process.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/limits.h"
+
+struct RunEnd {
+  enum Kind {
+    RUNTIME_ERROR,  // "Runtime error NNN at SSSS:OOOO." is still to be written
+    REPORTED,       // the message (if any) is already shown at the console
+    BREAK,          // Ctrl-Break or SIGINT: "^C" at the console, unless `shown`
+    SIGNAL,         // SIGHUP, SIGQUIT, SIGPIPE or SIGTERM: no message
+    UNEXPECTED,     // an exception nobody expected: one line on standard error
+  };
+  Kind kind;
+  int exit_code;
+  unsigned place = PLACE_NONE;  // RUNTIME_ERROR only
+  bool shown = false;           // BREAK only: the console has shown "^C" already
+};
+
+// The run-time error `code` at `place`: its exit code is the error number.
+[[noreturn]] void runtime_error(int code, unsigned place);
+
+// An end whose message the caller has shown already (or that has none): the graphics failure,
+// too many nodes.
+[[noreturn]] void end_run(int exit_code);
+
+// Ctrl-Break: `shown` when the console has written "^C" already.
+[[noreturn]] void end_by_break(bool shown);
+
+// A termination signal (SIGHUP also for a terminal that hung up): exit code 128 + its number.
+[[noreturn]] void end_by_signal(int signal_number);
+
+// The check that follows every file statement: a non-zero error number ends the run.
+inline void check_io(int error, unsigned place) {
+  if (error != 0) runtime_error(error, place);
+}
+
+// Acts on what the signal handlers noted: a termination signal ends the run with 128 + its
+// number, a Ctrl-Break with 255. Called wherever the run waits or loops.
+void act_on_noted_requests();
+
+// The run-time error line of an end, CR LF included, into out (at least 40 bytes); its length.
+size_t format_runtime_error_line(const RunEnd& end, char* out);

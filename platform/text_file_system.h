@@ -1,0 +1,30 @@
+// The text files of the operating system: files by name (code page 866 names as UTF-8 paths), the
+// standard streams, the run's error numbers for the system's errno values, and write_all, the one
+// loop that writes a whole text to a descriptor. Failures are returned, never raised.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/text_file.h"
+
+class SystemTextFiles : public TextFiles {
+ public:
+  SystemTextFiles();
+  InputStream& standard_input() override { return standard_input_; }
+  int open_input(const char* name, size_t length, FileIdentity& identity) override;
+  int create_output(const char* name, size_t length, const FileIdentity& input) override;
+  long read(int handle, unsigned char* buffer, size_t size) override;
+  long write(int handle, const char* bytes, size_t size, WriteMode mode) override;
+  bool can_read_now(int handle) override;
+  int close(int handle) override;
+
+ private:
+  InputStream standard_input_;
+};
+
+// The run's error number for an errno of open or create (path is the UTF-8 name that failed).
+int error_number_for(int errno_value, const char* path);
+
+// Writes all of text to fd; an interrupted write is taken up again unless a termination signal
+// was noted. 0, or the errno that stopped it.
+int write_all(int fd, const char* text, size_t length);
