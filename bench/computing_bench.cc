@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
-#include "platform/console_headless.h"
-#include "platform/text_file.h"
+#include "platform/text_file_system.h"
 #include "spline/spline.h"
+#include "task/computing_run.h"
 #include "task/loading.h"
+#include "task/results_file.h"
 #include "task/run_task.h"
 
 namespace {
@@ -39,22 +42,38 @@ struct ResultsPath {
 // One computing run: open the input data file, create the results file, load and echo the nodes,
 // compute and report the spline, close both. The dialogue and the plot are not part of it.
 void computing_run(Console& console, const char* results_path, ProblemData& problem) {
+  SystemTextFiles files;
   InputFile input;
-  input_open(input, NODES_PATH, std::strlen(NODES_PATH));
+  input_open(input, files, NODES_PATH, std::strlen(NODES_PATH));
   OutputFile results;
-  output_create(results, results_path, std::strlen(results_path), input);
+  output_create(results, files, results_path, std::strlen(results_path), input);
   if (input.error != 0 || results.error != 0) {
     std::fprintf(stderr, "cannot open %s or create %s\n", NODES_PATH, results_path);
     std::exit(1);
   }
   load_nodes(console, input, problem, results);
   input_close(input);
-  build_spline(problem.n, problem.X, problem.F, problem.c, results);
+  ResultsRows rows(results);
+  build_spline(problem.n, problem.X, problem.F, problem.c, rows);
   output_close(results);
 }
 
+// A console that is never asked for anything by the computing run.
+class NoConsole : public Console {
+ public:
+  void window(int, int, int, int) override {}
+  void clear() override {}
+  void go_to(int, int) override {}
+  void text_colour(int) override {}
+  void background(int) override {}
+  void write(const char*, size_t, bool) override {}
+  size_t read_line(char*, size_t) override { return 0; }
+  int read_key() override { return 13; }
+  void report(const char*, size_t) override {}
+};
+
 void BM_ComputingRun101(benchmark::State& state) {
-  HeadlessConsole console;
+  NoConsole console;
   ResultsPath results_path;
   ProblemData problem;
   computing_run(console, results_path.path, problem);
@@ -69,8 +88,23 @@ void BM_ComputingRun101(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputingRun101)->Unit(benchmark::kMicrosecond);
 
+// The same run in process on bytes, through files in memory.
+void BM_ComputeFromBytes101(benchmark::State& state) {
+  std::ifstream nodes(NODES_PATH, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(nodes)), std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    ComputingRun run = compute_from_bytes(bytes);
+    if (run.end.exit_code != 0) {
+      state.SkipWithError("the run did not end normally");
+      return;
+    }
+    benchmark::DoNotOptimize(run.results.data());
+  }
+}
+BENCHMARK(BM_ComputeFromBytes101)->Unit(benchmark::kMicrosecond);
+
 void load_table(ProblemData& problem) {
-  HeadlessConsole console;
+  NoConsole console;
   ResultsPath results_path;
   computing_run(console, results_path.path, problem);
 }
@@ -78,11 +112,13 @@ void load_table(ProblemData& problem) {
 void BM_BuildSpline101(benchmark::State& state) {
   ProblemData problem;
   load_table(problem);
+  SystemTextFiles files;
   InputFile none;
   OutputFile results;
-  output_create(results, "/dev/null", std::strlen("/dev/null"), none);
+  output_create(results, files, "/dev/null", std::strlen("/dev/null"), none);
+  ResultsRows rows(results);
   for (auto _ : state) {
-    build_spline(problem.n, problem.X, problem.F, problem.c, results);
+    build_spline(problem.n, problem.X, problem.F, problem.c, rows);
     // The report's text is dropped unwritten: this measures the sweep, the rows and the number
     // formatting, not the system.
     results.used = 0;

@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "platform/console_headless.h"
+#include "platform/text_file_system.h"
 #include "platform/graphics_memory.h"
 #include "screens/plot.h"
 #include "task/run_task.h"
 
 namespace {
+// Rows of the report that the plot does not need.
+class NoRows : public SplineRows {
+ public:
+  void coefficient_row(int, Real, Real, Real, Real) override {}
+  void midpoint_heading() override {}
+  void midpoint_row(Real, Real, Real) override {}
+};
+
 using Nodes = ProblemData;
 
 // count nodes of a wave over [0, 6]; 3 nodes give (0, 0), (3, 1), (6, 0) shapes alike.
@@ -24,17 +33,15 @@ Nodes wave(int count) {
     d.X[d.n] = store(x);
     d.F[d.n] = store(std::sin(1.3L * x) + 0.3L * x);
   }
-  OutputFile discard;
-  InputFile none;
-  output_create(discard, "/dev/null", std::strlen("/dev/null"), none);
+  NoRows discard;
   build_spline(d.n, d.X, d.F, d.c, discard);
-  output_close(discard);
   return d;
 }
 
 void BM_PlotIntoMemory(benchmark::State& state) {
   Nodes d = wave(static_cast<int>(state.range(0)));
-  HeadlessConsole console;
+  SystemTextFiles files;
+  HeadlessConsole console(files.standard_input());
   MemoryGraphics graphics(console);
   PlotValues plot{};
   for (auto _ : state) {
@@ -49,7 +56,8 @@ BENCHMARK(BM_PlotIntoMemory)->Arg(3)->Arg(7)->Arg(101)->Unit(benchmark::kMicrose
 // The device's share: the same init and segments, replayed without the numerics.
 void BM_DeviceAlone(benchmark::State& state) {
   Nodes d = wave(static_cast<int>(state.range(0)));
-  HeadlessConsole console;
+  SystemTextFiles files;
+  HeadlessConsole console(files.standard_input());
   MemoryGraphics recorder(console);
   PlotValues plot{};
   plot_spline(recorder, d.n, d.X, d.F, d.c, plot);

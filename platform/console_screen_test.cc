@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/console_memory.h"
-#include "platform/process.h"
+#include "platform/last_nets.h"
+#include "platform/run_end.h"
 
 namespace {
 void write_text(Console& console, const std::string& text, bool line_end = false) {
@@ -197,7 +198,9 @@ TEST_F(ConsoleScreenTest, CtrlCAtAPromptIsCtrlBreak) {
   try {
     read_line(console);
     FAIL() << "the run went on after Ctrl-Break";
-  } catch (const MemoryConsole::RunEnded& ended) {
+  } catch (const RunEnd& ended) {
+    EXPECT_EQ(ended.kind, RunEnd::BREAK);
+    EXPECT_TRUE(ended.shown);
     EXPECT_EQ(ended.exit_code, 255);
   }
   EXPECT_EQ(console.text_at(10, 3, 5), "ab^C ");
@@ -215,7 +218,8 @@ TEST_F(ConsoleScreenTest, CtrlBreakNotedEarlierEndsTheRunAtTheNextOperation) {
   try {
     console.read_key();
     FAIL() << "the run went on after Ctrl-Break";
-  } catch (const MemoryConsole::RunEnded& ended) {
+  } catch (const RunEnd& ended) {
+    EXPECT_EQ(ended.kind, RunEnd::BREAK);
     EXPECT_EQ(ended.exit_code, 255);
   }
   // "^C" and the line end in the one-row window: written, then scrolled away.
@@ -226,7 +230,7 @@ TEST_F(ConsoleScreenTest, CtrlBreakNotedEarlierEndsTheRunAtTheNextOperation) {
   forget_break();
   MemoryConsole writer;
   note_break();
-  EXPECT_THROW(write_text(writer, "text"), MemoryConsole::RunEnded);
+  EXPECT_THROW(write_text(writer, "text"), RunEnd);
   EXPECT_EQ(writer.text_at(1, 1, 3), "^C ");  // the text itself was not written
 }
 

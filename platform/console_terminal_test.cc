@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/last_nets.h"
+#include "platform/run_end.h"
 
 namespace {
 // Keys of the graphics window: none for a while, then one; or Ctrl-Break noted instead.
@@ -137,23 +138,42 @@ TEST_F(TerminalConsoleTest, LoneEscapeAfterTheTimeout) {
   EXPECT_EQ(console_->read_key(), cp866_from_unicode(U'Ж'));
 }
 
-TEST_F(TerminalConsoleTest, CtrlBreakFromTheOtherSourceEndsTheRun) {
-  EXPECT_EXIT(
-      {
-        ScriptedSource source(3, 0, true);
-        console_->set_key_source(&source);
-        console_->read_key();
-      },
-      testing::ExitedWithCode(255), "");
-}
+// Ctrl-Break from the window during the key wait, and Ctrl-C typed at a prompt: each ends the run
+// with 255 after "^C" was shown on the terminal.
+TEST_F(TerminalConsoleTest, CtrlBreakEndsTheRunWith255AfterShowingIt) {
+  ScriptedSource source(3, 0, true);
+  console_->set_key_source(&source);
+  RunEnd end{};
+  try {
+    console_->read_key();
+    ADD_FAILURE() << "the key wait went on after Ctrl-Break";
+  } catch (const RunEnd& raised) {
+    end = raised;
+  }
+  EXPECT_EQ(end.kind, RunEnd::BREAK);
+  EXPECT_EQ(end.exit_code, 255);
+  EXPECT_TRUE(end.shown);
+  console_->set_key_source(nullptr);
+  forget_break();
 
-TEST_F(TerminalConsoleTest, CtrlCAtAPromptEndsTheRunWith255) {
-  EXPECT_EXIT(
-      {
-        type("ab\x03");
-        char line[256];
-        console_->read_line(line, 255);
-      },
-      testing::ExitedWithCode(255), "");
+  type("ab\x03");
+  char line[256];
+  try {
+    console_->read_line(line, 255);
+    ADD_FAILURE() << "the prompt went on after Ctrl-C";
+  } catch (const RunEnd& raised) {
+    end = raised;
+  }
+  EXPECT_EQ(end.kind, RunEnd::BREAK);
+  EXPECT_EQ(end.exit_code, 255);
+  forget_break();
+  // "^C" drawn for each: once at the key wait, once after the two typed characters.
+  std::string shown = drawn();
+  size_t first = shown.find("^C");
+  ASSERT_NE(first, std::string::npos) << shown;
+  size_t second = shown.find("^C", first + 2);
+  ASSERT_NE(second, std::string::npos) << shown;
+  EXPECT_NE(shown.find('b', first), std::string::npos);
+  EXPECT_LT(shown.find('b', first), second);
 }
 }  // namespace

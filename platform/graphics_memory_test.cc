@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_headless.h"
+#include "tests/test_support.h"
 
 namespace {
 // A console that counts what graphics asks of it.
-class CountingConsole : public HeadlessConsole {
+class CountingConsole : public ScriptedConsole {
  public:
+  CountingConsole() : ScriptedConsole({}) {}
   void clear_whole_screen() override { ++screen_clears; }
   int screen_clears = 0;
 };
@@ -56,12 +57,10 @@ TEST(MemoryGraphics, DetectionAndInitGiveTheClearedScreen) {
   EXPECT_FALSE(other.initialised());
 }
 
-constexpr const char* DEVICE_ERROR_LINE =
-    "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$";
+constexpr const char* DEVICE_ERROR_LINE = "BGI Error: Graphics not initialized (use InitGraph)";
 
 // Every drawing operation before init (and after close) ends the run with the device's error.
-TEST(MemoryGraphicsDeathTest, DrawingWhileUninitialisedEndsTheRunWithExitCode1) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(MemoryGraphics, DrawingWhileUninitialisedEndsTheRunWithExitCode1) {
   const std::vector<std::function<void(Graphics&)>> operations = {
       [](Graphics& g) { graphics_background(g, 7); },
       [](Graphics& g) { graphics_colour(g, 15); },
@@ -69,20 +68,20 @@ TEST(MemoryGraphicsDeathTest, DrawingWhileUninitialisedEndsTheRunWithExitCode1) 
       [](Graphics& g) { graphics_line(g, 0, 0, 10, 10); },
   };
   for (const auto& operation : operations) {
-    EXPECT_EXIT(
-        {
-          HeadlessConsole console;
-          MemoryGraphics graphics(console);
-          operation(graphics);
-        },
-        testing::ExitedWithCode(1), DEVICE_ERROR_LINE);
-    EXPECT_EXIT(
-        {
-          Initialised device;
-          graphics_close(device.graphics);
-          operation(device.graphics);
-        },
-        testing::ExitedWithCode(1), DEVICE_ERROR_LINE);
+    CountingConsole console;
+    MemoryGraphics graphics(console);
+    RunEnd end{};
+    RUN_END_OF(operation(graphics), end);
+    EXPECT_EQ(end.kind, RunEnd::REPORTED);
+    EXPECT_EQ(end.exit_code, EXIT_GRAPHICS_FAILURE);
+    EXPECT_EQ(console.reports, std::vector<std::string>{DEVICE_ERROR_LINE});
+
+    Initialised device;
+    graphics_close(device.graphics);
+    end = RunEnd{};
+    RUN_END_OF(operation(device.graphics), end);
+    EXPECT_EQ(end.exit_code, EXIT_GRAPHICS_FAILURE);
+    EXPECT_EQ(device.console.reports, std::vector<std::string>{DEVICE_ERROR_LINE});
   }
 }
 

@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include "platform/console_headless.h"
-#include "platform/process.h"
+#include "platform/last_nets.h"
+#include "tests/test_support.h"
 
 namespace {
 class RecordingConsole : public HeadlessConsole {
  public:
+  RecordingConsole() : HeadlessConsole(test_files().standard_input()) {}
   void set_key_source(KeySource* source) override {
     HeadlessConsole::set_key_source(source);
     current = source;

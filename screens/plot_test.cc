@@ -10,6 +10,7 @@
 
 #include "platform/console_headless.h"
 #include "platform/graphics_memory.h"
+#include "tests/test_support.h"
 
 namespace {
 using Nodes = ProblemData;
@@ -23,11 +24,8 @@ Nodes nodes(std::initializer_list<std::pair<long double, long double>> table) {
     result.X[result.n] = store(x);
     result.F[result.n] = store(f);
   }
-  OutputFile discard;
-  InputFile none;
-  output_create(discard, "/dev/null", std::strlen("/dev/null"), none);
+  DiscardedRows discard;
   build_spline(result.n, result.X, result.F, result.c, discard);
-  output_close(discard);
   return result;
 }
 
@@ -45,7 +43,7 @@ class AxisSnapshot : public MemoryGraphics {
 };
 
 struct Plot {
-  HeadlessConsole console;
+  HeadlessConsole console{test_files().standard_input()};
   AxisSnapshot graphics{console};
   PlotValues values{};
   std::vector<DrawnLine> spline, derivative;

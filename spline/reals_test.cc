@@ -72,7 +72,7 @@ TEST(Store, LargestValuesBelowTwoToThe127AreKept) {
   EXPECT_EQ(store(two_to(127) - two_to(86) - two_to(63)).value(), largest);
 }
 
-TEST(StoreDeathTest, TwoToThe127OrMoreAfterRoundingEndsTheRunWith205) {
+TEST(Store, TwoToThe127OrMoreAfterRoundingEndsTheRunWith205) {
   EXPECT_RUNTIME_ERROR((void)store(two_to(127)), 205);
   EXPECT_RUNTIME_ERROR((void)store(-two_to(127)), 205);
   EXPECT_RUNTIME_ERROR((void)store(two_to(127) - two_to(86)), 205);  // half: rounds up to 2^127
@@ -80,7 +80,7 @@ TEST(StoreDeathTest, TwoToThe127OrMoreAfterRoundingEndsTheRunWith205) {
   EXPECT_RUNTIME_ERROR((void)store(std::numeric_limits<long double>::infinity()), 205);
 }
 
-TEST(DivisionDeathTest, ByZeroEndsTheRunWith200And0By0With207) {
+TEST(Division, ByZeroEndsTheRunWith200And0By0With207) {
   const Real zero = store(0);
   const Real one = store(1);
   EXPECT_RUNTIME_ERROR((void)store(one / zero), 200);

@@ -21,6 +21,7 @@
 
 #include "spline/spline.h"
 #include "task/loading.h"
+#include "task/results_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -190,7 +191,8 @@ Outcome run_table(const std::vector<std::string>& xs, const std::vector<std::str
   }
   const int16_t n = static_cast<int16_t>(xs.size() - 1);
   TempResults results;
-  build_spline(n, X, F, c, results.file);
+  ResultsRows rows(results.file);
+  build_spline(n, X, F, c, rows);
   Outcome outcome;
   outcome.ours = results.finish();
   StorageModel model(model_x, model_f);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "spline/spline.h"
+#include "task/results_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -98,7 +99,8 @@ TEST(SplinePeer, AgreesWithGslOnRandomTables) {
     for (int k = 1; k < count; ++k) ASSERT_LT(x[k - 1], x[k]);
 
     TempResults results;
-    build_spline(n, X, F, c, results.file);
+    ResultsRows rows(results.file);
+    build_spline(n, X, F, c, rows);
     const std::vector<std::string> lines = lines_of(results.finish());
     ASSERT_EQ(lines.size(), static_cast<size_t>(2 * n + 3));
 

@@ -32,7 +32,8 @@ struct Table {
 // build_spline's part of the results file: the coefficient rows and the midpoint section.
 std::string build(Table& table) {
   TempResults results;
-  build_spline(table.n, table.X, table.F, table.c, results.file);
+  ResultsRows rows(results.file);
+  build_spline(table.n, table.X, table.F, table.c, rows);
   return results.finish();
 }
 
@@ -214,7 +215,7 @@ struct FaultCase {
   int code;
 };
 
-TEST(BuildSplineDeathTest, FaultsEndTheRunBeforeAnyRow) {
+TEST(BuildSpline, FaultsEndTheRunBeforeAnyRow) {
   const FaultCase cases[] = {
       {"equal neighbouring abscissae", {0, 1, 1}, {0, 1, 2}, 200},
       {"equal neighbouring abscissae with equal values", {0, 1, 1}, {0, 1, 1}, 207},
@@ -231,11 +232,12 @@ TEST(BuildSplineDeathTest, FaultsEndTheRunBeforeAnyRow) {
     EXPECT_RUNTIME_ERROR(
         {
           OutputFile results;
-          output_create(results, results_path.data(), results_path.size(), InputFile());
+          output_create(results, test_files(), results_path.data(), results_path.size(), InputFile());
           write_title_lines(results);
           for (int k = 0; k <= table.n; ++k) write_node_row(results, k, table.X[k], table.F[k]);
           write_coefficient_heading(results);
-          build_spline(table.n, table.X, table.F, table.c, results);
+          ResultsRows rows(results);
+          build_spline(table.n, table.X, table.F, table.c, rows);
         },
         c.code);
     std::string expected = read_bytes(results_path);

@@ -79,7 +79,7 @@ TEST(ReadReal, TokenTable) {
   }
 }
 
-TEST(ReadRealDeathTest, NumbersTooLargeForStorageEndTheRunWith205) {
+TEST(ReadReal, NumbersTooLargeForStorageEndTheRunWith205) {
   for (const char* token : {"2e40", "1e39", "-1.7015e38", "1e4000", "1e4932"}) {
     TempInput input(std::string(token) + "\r\n");
     EXPECT_RUNTIME_ERROR((void)read_real(input.file), 205);
@@ -205,7 +205,7 @@ Loaded load(const std::string& input_bytes) {
   ProblemData problem;
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];
-  load_problem(console, problem, results, results_file_name);
+  load_problem(console, test_files(), problem, results, results_file_name);
   output_close(results);
   Loaded loaded;
   loaded.n = problem.n;
@@ -264,7 +264,7 @@ TEST(LoadProblem, EchoesTheNodesIntoTheResultsFile) {
 }
 
 // The run ends inside loading: the node being read is not echoed, the earlier rows are on disk.
-TEST(LoadProblemDeathTest, AFaultyNumberEndsTheRunAfterTheRowsBeforeIt) {
+TEST(LoadProblem, AFaultyNumberEndsTheRunAfterTheRowsBeforeIt) {
   struct Case {
     const char* bytes;
     int code;
@@ -283,7 +283,7 @@ TEST(LoadProblemDeathTest, AFaultyNumberEndsTheRunAfterTheRowsBeforeIt) {
           ProblemData problem;
           OutputFile results;
           char results_file_name[MAX_NAME_LENGTH + 1];
-          load_problem(console, problem, results, results_file_name);
+          load_problem(console, test_files(), problem, results, results_file_name);
         },
         c.code);
     EXPECT_EQ(read_bytes(results_path), cp866("       Исходные данные по задаче\r\n"
@@ -296,20 +296,26 @@ TEST(LoadProblemDeathTest, AFaultyNumberEndsTheRunAfterTheRowsBeforeIt) {
 
 // Nothing is stored past index 100: the 102nd node ends the run with its own exit code, and the
 // 101 rows before it stay in the file.
-TEST(LoadProblemDeathTest, MoreThan101NodesEndTheRun) {
+TEST(LoadProblem, MoreThan101NodesEndTheRun) {
   std::string bytes;
   for (int k = 0; k < 102; ++k) bytes += std::to_string(k) + " 1\r\n";
   TempInput input(bytes);
   const std::string results_path = make_temp_path();
-  EXPECT_EXIT(
+  ScriptedConsole console({"", input.path, results_path});
+  RunEnd end{};
+  RUN_END_OF(
       {
-        ScriptedConsole console({"", input.path, results_path});
         ProblemData problem;
         OutputFile results;
         char results_file_name[MAX_NAME_LENGTH + 1];
-        load_problem(console, problem, results, results_file_name);
+        load_problem(console, test_files(), problem, results, results_file_name);
       },
-      testing::ExitedWithCode(EXIT_TOO_MANY_NODES), "");
+      end);
+  EXPECT_EQ(end.kind, RunEnd::REPORTED);
+  EXPECT_EQ(end.exit_code, EXIT_TOO_MANY_NODES);
+  EXPECT_EQ(console.reports,
+            std::vector<std::string>{cp866("Слишком много узлов: в файле исходных данных их больше 101. "
+                                           "Расчет прерван.")});
   std::string results = read_bytes(results_path);
   EXPECT_NE(results.find("     X[100]=100.00  F[100]=  1.00\r\n"), std::string::npos);
   EXPECT_EQ(results.find("X[101]"), std::string::npos);

@@ -167,7 +167,8 @@ std::string report_for(const Node (&nodes)[N], int16_t n) {
     write_node_row(results.file, k, X[k], F[k]);
   }
   write_coefficient_heading(results.file);
-  build_spline(n, X, F, c, results.file);
+  ResultsRows rows(results.file);
+  build_spline(n, X, F, c, rows);
   return results.finish();
 }
 

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+SystemTextFiles& test_files() {
+  static SystemTextFiles files;
+  return files;
+}
+
 std::string make_temp_path() {
   std::string pattern = testing::TempDir() + "spline_test_XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -41,7 +46,7 @@ void remove_file(const std::string& path) { unlink(path.c_str()); }
 
 TempInput::TempInput(const std::string& bytes) : path(make_temp_path()) {
   write_bytes(path, bytes);
-  input_open(file, path.data(), path.size());
+  input_open(file, test_files(), path.data(), path.size());
   if (file.error != 0) throw std::runtime_error("cannot open " + path);
 }
 
@@ -52,7 +57,7 @@ TempInput::~TempInput() {
 
 TempResults::TempResults() : path(make_temp_path()) {
   InputFile none;
-  output_create(file, path.data(), path.size(), none);
+  output_create(file, test_files(), path.data(), path.size(), none);
   if (file.error != 0) throw std::runtime_error("cannot create " + path);
 }
 
@@ -67,11 +72,9 @@ std::string TempResults::finish() {
   return read_bytes(path);
 }
 
-void redirect_stdout_to(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-  if (fd < 0) std::abort();
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
+std::string runtime_error_line(const RunEnd& end) {
+  char line[64];
+  return std::string(line, format_runtime_error_line(end, line));
 }
 
 std::string runtime_error_pattern(int code) {

@@ -6,7 +6,13 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/run_end.h"
 #include "platform/text_file.h"
+#include "platform/text_file_system.h"
+#include "spline/spline.h"
+
+// The file system as the program sees it, for the files of the tests.
+SystemTextFiles& test_files();
 
 // Creates a new empty file in the temporary directory and returns its path.
 std::string make_temp_path();
@@ -32,11 +38,16 @@ struct TempResults {
   bool closed = false;
 };
 
-// Sends the process's standard output to path (inside a death test, to see the run-time error).
-void redirect_stdout_to(const std::string& path);
-
 // The run-time error message as the convention has it, for the error number code.
 std::string runtime_error_pattern(int code);
+
+// Rows of build_spline that nobody reads.
+class DiscardedRows : public SplineRows {
+ public:
+  void coefficient_row(int, Real, Real, Real, Real) override {}
+  void midpoint_heading() override {}
+  void midpoint_row(Real, Real, Real) override {}
+};
 
 // A console that shows nothing, answers read_line from its script (then empty lines) and keeps
 // the reports it is given.
@@ -63,20 +74,31 @@ class ScriptedConsole : public Console {
 // layout (А..п at 0x80..0xAF, р..я at 0xE0..0xEF, Ё ё at 0xF0 0xF1), independent of platform/cp866.
 std::string cp866(const std::string& utf8);
 
-// Runs statement in a child process and expects the run to end with run-time error `code`: the
-// exit code, and the message on standard output in its exact form.
+// Runs statement and expects it to end the run with run-time error `code`: the end raised, its
+// exit code, and its message line in the exact form.
 #define EXPECT_RUNTIME_ERROR(statement, code)                                              \
   do {                                                                                     \
-    const std::string stdout_path_ = make_temp_path();                                     \
-    EXPECT_EXIT(                                                                           \
-        {                                                                                  \
-          redirect_stdout_to(stdout_path_);                                                \
-          statement;                                                                       \
-        },                                                                                 \
-        testing::ExitedWithCode(code), "");                                                \
-    EXPECT_TRUE(matches_runtime_error(read_bytes(stdout_path_), code))                     \
-        << "standard output: " << read_bytes(stdout_path_);                                \
-    remove_file(stdout_path_);                                                             \
+    try {                                                                                  \
+      statement;                                                                           \
+      ADD_FAILURE() << "no run-time error " << (code) << " from " #statement;              \
+    } catch (const RunEnd& end_) {                                                         \
+      EXPECT_EQ(end_.kind, RunEnd::RUNTIME_ERROR) << #statement;                           \
+      EXPECT_EQ(end_.exit_code, (code)) << #statement;                                     \
+      EXPECT_TRUE(matches_runtime_error(runtime_error_line(end_), (code)))                 \
+          << runtime_error_line(end_);                                                     \
+    }                                                                                      \
   } while (0)
 
+// Runs statement and gives the end it raised (a failure when none is raised).
+#define RUN_END_OF(statement, end_out)                                                     \
+  do {                                                                                     \
+    try {                                                                                  \
+      statement;                                                                           \
+      ADD_FAILURE() << "the run did not end: " #statement;                                 \
+    } catch (const RunEnd& raised_) {                                                      \
+      end_out = raised_;                                                                   \
+    }                                                                                      \
+  } while (0)
+
+std::string runtime_error_line(const RunEnd& end);
 bool matches_runtime_error(const std::string& output, int code);

@@ -1,0 +1,80 @@
+#include "task/computing_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+std::string fixture(const char* name) {
+  return read_bytes(std::string(SPLINE_SOURCE_DIR) + "/tests/fixtures/" + name);
+}
+
+std::string straight_nodes(int count) {
+  std::string bytes;
+  for (int k = 0; k < count; ++k) bytes += std::to_string(k) + " 1\r\n";
+  return bytes;
+}
+
+const std::string TITLE_LINES = cp866("       Исходные данные по задаче\r\n\r\n");
+const std::string COEFFICIENT_HEADING = cp866("\r\n            Коэффициенты сплайнов\r\n\r\n");
+
+// One process, many runs: each gives its own results bytes and its own end, and a run that ends
+// early keeps the lines it wrote before the end.
+TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
+  struct Case {
+    const char* what;
+    std::string input;
+    RunEnd::Kind kind;
+    int code;
+    unsigned place;
+    std::string results;  // the whole file, or (when `prefix`) how it starts
+    bool prefix;
+  };
+  const std::string two_rows = TITLE_LINES + "     X[0]=  0.00  F[0]=  0.00\r\n";
+  const Case cases[] = {
+      {"three nodes", "0 0\r\n1 1\r\n2 0\r\n", RunEnd::REPORTED, 0, PLACE_NONE, fixture("arc.txt"),
+       false},
+      {"no node", "", RunEnd::REPORTED, 0, PLACE_NONE, fixture("empty.txt"), false},
+      {"a comma in a number", "0 0\r\n1,5 1\r\n", RunEnd::RUNTIME_ERROR, 106, PLACE_READ_NODE,
+       two_rows, false},
+      {"two equal abscissae", "0 0\r\n0 1\r\n1 2\r\n", RunEnd::RUNTIME_ERROR, 200,
+       PLACE_DIVISION,
+       two_rows + "     X[1]=  0.00  F[1]=  1.00\r\n     X[2]=  1.00  F[2]=  2.00\r\n" +
+           COEFFICIENT_HEADING,
+       false},
+      {"a number beyond storage", "0 0\r\n1 2e40\r\n", RunEnd::RUNTIME_ERROR, 205, PLACE_STORE,
+       two_rows, false},
+      {"two equal nodes: 0/0", "1 2\r\n1 2\r\n", RunEnd::RUNTIME_ERROR, 207, PLACE_DIVISION,
+       TITLE_LINES + "     X[0]=  1.00  F[0]=  2.00\r\n     X[1]=  1.00  F[1]=  2.00\r\n" +
+           COEFFICIENT_HEADING,
+       false},
+      {"a 102nd node", straight_nodes(102), RunEnd::REPORTED, EXIT_TOO_MANY_NODES, PLACE_NONE,
+       TITLE_LINES + "     X[0]=  0.00  F[0]=  1.00\r\n", true},
+  };
+  for (const Case& c : cases) {
+    ComputingRun run = compute_from_bytes(c.input);
+    EXPECT_EQ(run.end.kind, c.kind) << c.what;
+    EXPECT_EQ(run.end.exit_code, c.code) << c.what;
+    EXPECT_EQ(run.end.place, c.place) << c.what;
+    if (c.prefix)
+      EXPECT_TRUE(run.results.starts_with(c.results)) << c.what << ":\n" << run.results;
+    else
+      EXPECT_EQ(run.results, c.results) << c.what;
+    // The same input gives the same bytes and end again: no state is left between runs.
+    ComputingRun again = compute_from_bytes(c.input);
+    EXPECT_EQ(again.results, run.results) << c.what;
+    EXPECT_EQ(again.end.exit_code, run.end.exit_code) << c.what;
+  }
+}
+
+TEST(ComputingRun, TooManyNodesKeepsTheRowsAndReportsWhy) {
+  ComputingRun run = compute_from_bytes(straight_nodes(102));
+  EXPECT_EQ(run.end.exit_code, EXIT_TOO_MANY_NODES);
+  EXPECT_TRUE(run.results.ends_with("     X[100]=100.00  F[100]=  1.00\r\n"));
+  EXPECT_EQ(run.results.find("X[101]"), std::string::npos);
+  EXPECT_EQ(run.reports,
+            cp866("Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван.\r\n"));
+}
+}  // namespace
