@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "platform/limits.h"
+#include "platform/text_file_system.h"
 
 namespace {
 // The program's one static record: what the handlers need and get no other way.
@@ -26,21 +27,10 @@ struct Record {
 };
 Record record;
 
-// Async-signal-safe: write(2) only.
-void write_raw(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<size_t>(written);
-  }
-}
-
 void give_terminal_back() {
   int tty = record.tty;
   if (tty < 0) return;
-  write_raw(tty, record.leave, static_cast<size_t>(record.leave_length));
+  write_all(tty, record.leave, static_cast<size_t>(record.leave_length));
   tcsetattr(tty, TCSANOW, &record.saved);
 }
 
@@ -81,8 +71,8 @@ void restore_at_exit() { give_terminal_back(); }
 // The X library's IO error handler: it must not return, since the library exits after it.
 extern "C" int on_display_lost(void*) {
   give_terminal_back();
-  write_raw(STDERR_FILENO, DISPLAY_LOST_LINE, std::strlen(DISPLAY_LOST_LINE));
-  write_raw(STDERR_FILENO, "\n", 1);
+  write_all(STDERR_FILENO, DISPLAY_LOST_LINE, std::strlen(DISPLAY_LOST_LINE));
+  write_all(STDERR_FILENO, "\n", 1);
   _exit(EXIT_DISPLAY_LOST);
 }
 }  // namespace

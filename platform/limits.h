@@ -44,7 +44,7 @@ constexpr int ERROR_DIVISION_BY_ZERO = 200;
 constexpr int ERROR_FLOATING_OVERFLOW = 205;
 constexpr int ERROR_INVALID_FLOATING_OPERATION = 207;
 
-// Places of run-time errors, shown as SSSS:OOOO: the segment is the layer, the offset the statement.
+// Places of run-time errors, shown as SSSS:OOOO: the segment is the layer, the offset the operation.
 constexpr unsigned PLACE_NONE = 0x0000'0000;
 constexpr unsigned PLACE_OPEN_INPUT = 0x0001'0010;
 constexpr unsigned PLACE_CREATE_RESULTS = 0x0001'0014;

@@ -34,7 +34,7 @@ struct RunEnd {
 // A termination signal (SIGHUP also for a terminal that hung up): exit code 128 + its number.
 [[noreturn]] void end_by_signal(int signal_number);
 
-// The check that follows every file statement: a non-zero error number ends the run.
+// The check that follows every file operation: a non-zero error number ends the run.
 inline void check_io(int error, unsigned place) {
   if (error != 0) runtime_error(error, place);
 }

@@ -1,6 +1,6 @@
 // Text files of the run: the device that opens, reads, writes and closes files by name (the file
 // system with the standard streams, or files in memory), and the buffered files over it. Failures
-// are kept as error numbers (0 when none) for the check after each statement: 2 file not found,
+// are kept as error numbers (0 when none) for the check after each operation: 2 file not found,
 // 3 path not found, 4 too many open files, 5 access denied, 100 read error, 101 write fell short.
 // A noted termination signal or Ctrl-Break ends the run wherever a file waits or is refilled.
 #pragma once

@@ -26,5 +26,5 @@ class SystemTextFiles : public TextFiles {
 int error_number_for(int errno_value, const char* path);
 
 // Writes all of text to fd; an interrupted write is taken up again unless a termination signal
-// was noted. 0, or the errno that stopped it.
+// was noted. 0, or the errno that stopped it. Async-signal-safe.
 int write_all(int fd, const char* text, size_t length);

@@ -201,27 +201,27 @@ TEST(PlotSpline, DegenerateRangesEndInOrder) {
 }
 
 // Rows beyond 16 and 32 bits are kept wide: a segment far below the screen shows nothing, where
-// a coordinate cut to 16 bits would have put it on the screen.
-TEST(PlotSpline, CoordinatesBeyondSixteenBitsAreClippedNotWrapped) {
+// a coordinate cut to 16 or 32 bits would have put it on the screen.
+TEST(PlotSpline, CoordinatesBeyondSixteenAndThirtyTwoBitsAreClippedNotWrapped) {
   struct Case {
     const char* name;
     long double x1;  // nodes (0, 0), (x1, 1): derivative 1/x1, its row 140 + 319/x1
-    long long lowest_row;
+    long long modulus;  // rows cut to this many values would fold onto the screen
   };
   const Case cases[] = {
-      {"beyond 16 bits, folding onto the screen", 319.0L / (5 * 65536 + 160), 65536},
-      {"beyond 32 bits", 1e-8L, 1LL << 32},
+      {"beyond 16 bits", 319.0L / (5 * 65536.0L + 160), 1LL << 16},
+      {"beyond 32 bits", 319.0L / (5 * 4294967296.0L + 160), 1LL << 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Plot plot(nodes({{0, 0}, {c.x1, 1}}));
     ASSERT_GE(plot.values.steps_of_derivative, 608);
-    for (const DrawnLine& line : plot.derivative) EXPECT_GT(line.y1, c.lowest_row);
-    if (c.lowest_row == 65536) {
-      long long folded = plot.derivative.front().y1 % 65536;
+    for (const DrawnLine& line : plot.derivative) {
+      EXPECT_GT(line.y1, c.modulus);  // the row the device was given, kept wide
+      long long folded = line.y1 % c.modulus;  // where a cut coordinate would have drawn it
       EXPECT_TRUE(folded >= 0 && folded < GRAPHICS_HEIGHT) << folded;
     }
-    EXPECT_EQ(plot.count_of(5), 0);
+    EXPECT_EQ(plot.count_of(5), 0);  // and nothing of the derivative is on the screen
     EXPECT_EQ(plot.graphics.pixel(31, 140), 11);  // the straight line to (607, 459) stays
     EXPECT_EQ(plot.graphics.pixel(607, 459), 11);
   }

@@ -214,19 +214,38 @@ Outcome run_table(const std::vector<std::string>& xs, const std::vector<std::str
   return outcome;
 }
 
-// The model's own pieces, on cases worked out by hand.
-TEST(SplineExactModel, RoundingAndPrintingOfTheModel) {
-  EXPECT_EQ(round_to_storage(1 + std::ldexp(1.0L, -40)), 1 + std::ldexp(1.0L, -39));
-  EXPECT_EQ(round_to_storage(-(1 + std::ldexp(1.0L, -40))), -(1 + std::ldexp(1.0L, -39)));
-  EXPECT_EQ(round_to_storage(1 + std::ldexp(1.0L, -40) - std::ldexp(1.0L, -63)), 1);
-  EXPECT_EQ(round_to_storage(0.1L), 879609302221.0L * std::ldexp(1.0L, -43));
-  EXPECT_EQ(round_to_storage(std::ldexp(1.0L, -129)), 0);
-  EXPECT_EQ(print_fixed(0.125L, 6, 2), "  0.13");
-  EXPECT_EQ(print_fixed(-0.0625L, 6, 3), "-0.063");
-  EXPECT_EQ(print_fixed(-0.004, 6, 2), " -0.00");
-  EXPECT_EQ(print_fixed(1234.5L, 6, 2), "1234.50");
-  EXPECT_EQ(print_fixed(0.1249999999, 6, 2), "  0.12");
-  EXPECT_EQ(print_fixed(-std::ldexp(1.0, -70), 6, 3), "-0.000");
+// Storing and printing on cases worked out by hand: the program's store and format_fixed, and the
+// model's own pieces that the random tables below rely on, each against the hand result.
+TEST(SplineExact, RoundingAndPrintingOnHandCases) {
+  const struct {
+    long double value;
+    long double stored;
+  } rounding[] = {
+      {1 + std::ldexp(1.0L, -40), 1 + std::ldexp(1.0L, -39)},  // half: away from zero
+      {-(1 + std::ldexp(1.0L, -40)), -(1 + std::ldexp(1.0L, -39))},
+      {1 + std::ldexp(1.0L, -40) - std::ldexp(1.0L, -63), 1},  // just below half
+      {0.1L, 879609302221.0L * std::ldexp(1.0L, -43)},
+      {std::ldexp(1.0L, -129), 0},  // below 2^-128: 0
+  };
+  for (const auto& r : rounding) {
+    EXPECT_EQ(store(r.value).value(), r.stored) << static_cast<double>(r.value);
+    EXPECT_EQ(round_to_storage(r.value), r.stored) << static_cast<double>(r.value);
+  }
+  const struct {
+    long double value;
+    int decimals;
+    const char* text;
+  } printing[] = {
+      {0.125L, 2, "  0.13"},         {-0.0625L, 3, "-0.063"},          {-0.004, 2, " -0.00"},
+      {1234.5L, 2, "1234.50"},       {0.1249999999, 2, "  0.12"},
+      {-std::ldexp(1.0, -70), 3, "-0.000"},
+  };
+  for (const auto& p : printing) {
+    char out[FORMAT_FIXED_MAX];
+    size_t length = format_fixed(store(p.value), 6, p.decimals, out);
+    EXPECT_EQ(std::string(out, length), p.text);
+    EXPECT_EQ(print_fixed(round_to_storage(p.value), 6, p.decimals), p.text);
+  }
 }
 
 // Two-node tables where the digits part. The midpoint of 0.11 .. 0.12 is 0.115 in decimal: in

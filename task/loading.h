@@ -10,8 +10,8 @@
 #include "task/run_task.h"
 
 // Reading operations on the open input data file. A failure is kept in file.error for the check
-// that follows the statement: 106 for a token that is no number (the reads and the line skip of
-// the same statement then do nothing).
+// that follows: 106 for a token that is no number (the other reads and the line skip of the same
+// node then do nothing).
 bool at_end_of_file(InputFile& file);
 Real read_real(InputFile& file);
 void skip_line(InputFile& file);

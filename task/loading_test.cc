@@ -27,7 +27,7 @@ struct TokenCase {
   int error;             // 0 or 106
 };
 
-// One token, as read_real takes it and what the statement check then sees.
+// One token, as read_real takes it and what the check after the node's reads then sees.
 TEST(ReadReal, TokenTable) {
   const TokenCase cases[] = {
       {"1e3", 1000, 0},
@@ -86,9 +86,9 @@ TEST(ReadReal, NumbersTooLargeForStorageEndTheRunWith205) {
   }
 }
 
-// After an invalid token the rest of the statement does nothing: the next read yields 0 without
+// After an invalid token the rest of the node's reading does nothing: the next read yields 0 without
 // consuming, and the line skip stays where it is.
-TEST(ReadReal, AfterAnInvalidTokenTheStatementDoesNothing) {
+TEST(ReadReal, AfterAnInvalidTokenTheRestOfTheNodeDoesNothing) {
   TempInput input("1,5 2 3\r\n4 5\r\n");
   EXPECT_EQ(read_real(input.file).value(), 0);
   EXPECT_EQ(input.file.error, 106);

@@ -1,4 +1,4 @@
-// The results file: its lines in code page 866 with CR LF, each written with one statement and
+// The results file: its lines in code page 866 with CR LF, each written with one call and
 // checked at once, and format_fixed, the number format of every real in it.
 #pragma once
 

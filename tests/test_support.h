@@ -38,7 +38,7 @@ struct TempResults {
   bool closed = false;
 };
 
-// The run-time error message as the convention has it, for the error number code.
+// The run-time error message in its exact form, for the error number code.
 std::string runtime_error_pattern(int code);
 
 // Rows of build_spline that nobody reads.
