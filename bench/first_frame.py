@@ -11,48 +11,24 @@ first present. Prints each figure and the median, min and max. Target: at most 1
 usage: first_frame.py PROGRAM [RUNS]
 """
 import os
-import select
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SAMPLE = os.path.join(HERE, "..", "sample", "nodes.dat")
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], 10)
-        if not ready:
-            raise RuntimeError("Xvfb did not start")
-        piece = os.read(read_end, 16)
-        if not piece:
-            break
-        number += piece
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from e2e_harness import SAMPLE_NODES, Workdir, Xvfb, environment, kill_group, start_piped  # noqa: E402
 
 
 def one_run(program, display):
-    folder = tempfile.mkdtemp(prefix="spline-frame-")
-    shutil.copy(SAMPLE, os.path.join(folder, "nodes.dat"))
-    trace = os.path.join(folder, "trace")
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PLOT_PNG")}
-    env.update(DISPLAY=display, SPLINE_PLOT_TRACE=trace)
-    process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, cwd=folder, env=env,
-                               start_new_session=True)
+    with Workdir(prefix="spline-frame-", nodes=SAMPLE_NODES) as work:
+        return time_first_frame(program, display, work)
+
+
+def time_first_frame(program, display, work):
+    trace = work.file("trace")
+    env = environment(DISPLAY=display, SPLINE_PLOT_TRACE=trace)
+    process = start_piped(program, work.path, env, output=subprocess.DEVNULL)
     process.stdin.write(b"\r\nnodes.dat\r\n")
     process.stdin.flush()
     time.sleep(0.3)
@@ -71,20 +47,18 @@ def one_run(program, display):
         time.sleep(0.001)
     process.stdin.write(b" ")  # a key on standard input ends the wait
     process.stdin.close()
-    process.wait(timeout=10)
-    shutil.rmtree(folder, ignore_errors=True)
+    try:
+        process.wait(timeout=10)
+    finally:
+        kill_group(process)
     return None if t1 is None else (t1 - t0) / 1e6
 
 
 def main():
     program = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    server, display = start_xvfb()
-    try:
-        figures = [one_run(program, display) for _ in range(runs)]
-    finally:
-        server.terminate()
-        server.wait()
+    with Xvfb("1024x768x24") as server:
+        figures = [one_run(program, server.display) for _ in range(runs)]
     shown = [f for f in figures if f is not None]
     print("ms:", " ".join(f"{f:.1f}" for f in shown))
     if len(shown) != len(figures):

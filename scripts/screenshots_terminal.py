@@ -6,13 +6,13 @@ ImageMagick, in the 16 colours of the text screen.
 Usage: screenshots_terminal.py PROGRAM NODES_FILE OUTPUT_FOLDER
 """
 import os
-import shutil
+import shlex
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-import tmux_screen  # noqa: E402
+from e2e_harness import Pane, Workdir, environment  # noqa: E402
 
 CELL_WIDTH, CELL_HEIGHT, FONT_SIZE = 10, 20, 16
 
@@ -70,11 +70,12 @@ def render(grid, cursor, path):
 def main():
     program, nodes, output = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(output, exist_ok=True)
-    workdir = tempfile.mkdtemp(prefix="spline-shots-")
-    shutil.copy(nodes, os.path.join(workdir, "nodes.dat"))
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
-    env["LANG"] = "C.UTF-8"
-    pane = tmux_screen.Pane(program, workdir, env)
+    with Workdir(prefix="spline-shots-", nodes=nodes) as work:
+        take_pictures(program, str(work.path), output)
+
+
+def take_pictures(program, workdir, output):
+    pane = Pane(shlex.quote(program), workdir, environment())
     try:
         if not pane.wait(lambda: pane.cursor() == (3, 10) and pane.text(36, 17, 9) == "Внимание!"):
             sys.exit("the title screen did not appear")
@@ -91,7 +92,6 @@ def main():
         pane.send("C-c")
     finally:
         pane.close()
-        shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -9,123 +9,37 @@ Usage: e2e_pipe.py PATH_TO_SPLINE [CASE_NAME_SUBSTRING]
 import os
 import re
 import resource
-import shutil
 import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
-FIXTURES = Path(__file__).resolve().parent / "fixtures"
-RUNTIME_ERROR = re.compile(rb"^Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$")
-GRAPHICS_FAILURE = b"BGI Error: Graphics not initialized (use InitGraph)"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import (  # noqa: E402
+    COEFFICIENT_HEADING, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, EXIT_TOO_MANY_NODES,
+    GRAPHICS_FAILURE_LINE, MIDPOINT_HEADING, RESULTS_TITLE as TITLE, RUN_TIMEOUT,
+    RUNTIME_ERROR_TEXT, Cases, Failure, Skipped, answers, check, check_equal_bytes, fixture,
+    fixture_lines, kill_group, lines_to_bytes, run_piped, start_piped, syscall_of)
+import e2e_harness  # noqa: E402
+
+RUNTIME_ERROR = re.compile(rb"^" + RUNTIME_ERROR_TEXT + rb"\r\n$")
+GRAPHICS_FAILURE = GRAPHICS_FAILURE_LINE.encode()
 CYRILLIC = re.compile("[\u0400-\u04FF]")
-RUN_TIMEOUT = 10
 NOBODY = 65534
-
-TITLE = "       Исходные данные по задаче"
-COEFFICIENT_HEADING = "            Коэффициенты сплайнов"
-MIDPOINT_HEADING = "                         Значения функции в узлах"
+PROGRAM = None  # set by main()
 
 
-class Failure(Exception):
-    pass
+class Workdir(e2e_harness.Workdir):
+    """A fresh directory for one run, open to every user: some cases run the program as another
+    user."""
 
-
-class Skipped(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def lines_to_bytes(lines):
-    """Lines of text as the results file holds them: code page 866, every line ended by CR LF."""
-    return b"".join(line.encode("cp866") + b"\r\n" for line in lines)
-
-
-def fixture(name):
-    return (FIXTURES / name).read_bytes()
-
-
-def fixture_lines(name, count):
-    """The first `count` lines of a fixture, line ends included: what a run that ended early left."""
-    return b"".join(line + b"\r\n" for line in fixture(name).split(b"\r\n")[:count])
-
-
-def answers(input_name, results_name, after=b""):
-    """What the dialogue reads: Enter on the title screen, the two names, then (for an empty input
-    name) the node table itself."""
-    def encoded(name):
-        return name.encode() if isinstance(name, str) else name
-    return b"\n" + encoded(input_name) + b"\n" + encoded(results_name) + b"\n" + after
-
-
-class Run:
-    def __init__(self, returncode, stdout, stderr):
-        self.returncode = returncode
-        self.stdout = stdout
-        self.stderr = stderr
-
-    def describe(self):
-        return "exit %s, stdout %r, stderr %r" % (self.returncode, self.stdout[:300], self.stderr[:300])
-
-
-def child_environment():
-    env = dict(os.environ)
-    # No display: the plot stage takes its no-graphics path, whatever the machine has.
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    return env
-
-
-def run_program(workdir, stdin_bytes, preexec_fn=None):
-    process = subprocess.Popen(
-        [PROGRAM], cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE, env=child_environment(), start_new_session=True,
-        preexec_fn=preexec_fn)
-    try:
-        stdout, stderr = process.communicate(stdin_bytes, timeout=RUN_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.communicate()
-        raise Failure("the program did not end within %d s" % RUN_TIMEOUT)
-    return Run(process.returncode, stdout, stderr)
-
-
-class Workdir:
-    """A fresh directory for one run, removed afterwards."""
-
-    def __enter__(self):
-        self.path = Path(tempfile.mkdtemp(prefix="spline-e2e-"))
-        # Readable and writable by everyone: some cases run the program as another user.
-        os.chmod(self.path, 0o777)
-        return self
-
-    def __exit__(self, *exc):
-        for root, dirs, _ in os.walk(self.path):
-            for d in dirs:
-                os.chmod(os.path.join(root, d), 0o755)
-        shutil.rmtree(self.path, ignore_errors=True)
-
-    def write(self, name, data):
-        target = self.path / name
-        target.write_bytes(data)
-        os.chmod(target, 0o644)
-        return target
-
-    def read(self, name):
-        return (self.path / name).read_bytes()
-
-    def names(self):
-        return sorted(os.listdir(self.path))
+    def __init__(self):
+        super().__init__(prefix="spline-e2e-", open_to_all=True)
 
     def run(self, stdin_bytes, preexec_fn=None):
-        return run_program(self.path, stdin_bytes, preexec_fn)
+        return run_piped(PROGRAM, self.path, stdin_bytes, preexec_fn=preexec_fn)
 
 
 def as_unprivileged_user():
@@ -143,20 +57,20 @@ def as_unprivileged_user():
     return drop
 
 
-def expect_plot_stage(run):
+def check_plot_stage(run):
     """A run that reached the plot: with no display the graphics device's message, exit code 1."""
-    check(run.returncode == 1 and GRAPHICS_FAILURE in run.stderr,
+    check(run.returncode == EXIT_GRAPHICS_FAILURE and GRAPHICS_FAILURE in run.stderr,
           "expected the graphics failure with exit 1: " + run.describe())
 
 
-def expect_plot_skipped(run):
-    check(run.returncode == 0, "expected exit 0 (plot skipped): " + run.describe())
+def check_plot_skipped(run):
+    check(run.returncode == EXIT_NORMAL, "expected exit 0 (plot skipped): " + run.describe())
     check(CYRILLIC.search(run.stderr.decode("utf-8", "replace")) is not None,
           "expected a Russian message on stderr: " + run.describe())
     check(run.stdout == b"", "nothing expected on stdout: " + run.describe())
 
 
-def expect_runtime_error(run, code, stdout_before=b""):
+def check_runtime_error(run, code, stdout_before=b""):
     check(run.returncode == code, "expected exit %d: %s" % (code, run.describe()))
     check(run.stdout.startswith(stdout_before),
           "stdout should start with the report written before the error: " + run.describe())
@@ -168,37 +82,9 @@ def expect_runtime_error(run, code, stdout_before=b""):
     check(run.stderr == b"", "nothing expected on stderr: " + run.describe())
 
 
-def expect_equal_bytes(actual, expected, what):
-    if actual == expected:
-        return
-    actual_lines = actual.split(b"\r\n")
-    expected_lines = expected.split(b"\r\n")
-    for number, (a, e) in enumerate(zip(actual_lines, expected_lines), start=1):
-        if a != e:
-            raise Failure("%s differs at line %d:\n  got      %r\n  expected %r"
-                          % (what, number, a.decode("cp866"), e.decode("cp866")))
-    raise Failure("%s: %d lines (%d bytes), expected %d lines (%d bytes)"
-                  % (what, len(actual_lines) - 1, len(actual), len(expected_lines) - 1, len(expected)))
-
-
-CASES = []
-
-
-def case(name):
-    def register(function):
-        CASES.append((name, function))
-        return function
-    return register
-
-
-def table(name, rows):
-    """One case per row: rows of (label, arguments...)."""
-    def register(function):
-        for label, *arguments in rows:
-            CASES.append(("%s: %s" % (name, label),
-                          lambda function=function, arguments=arguments: function(*arguments)))
-        return function
-    return register
+CASES = Cases()
+case = CASES.case
+table = CASES.table
 
 
 ARC = b"0 0\r\n1 1\r\n2 0\r\n"
@@ -221,9 +107,9 @@ def results_file_case(nodes, expected_name, plotted):
     with Workdir() as work:
         work.write("nodes.dat", nodes)
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_plot_stage(run) if plotted else expect_plot_skipped(run)
+        check_plot_stage(run) if plotted else check_plot_skipped(run)
         check(run.stdout == b"", "nothing expected on stdout: " + run.describe())
-        expect_equal_bytes(work.read("results.txt"), fixture(expected_name), "results file")
+        check_equal_bytes(work.read("results.txt"), fixture(expected_name), "results file")
         check(work.read("nodes.dat") == nodes, "the input data file was changed")
 
 
@@ -233,8 +119,8 @@ def existing_results_emptied():
         work.write("nodes.dat", ARC)
         work.write("results.txt", b"old line\r\n" * 1000)
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_plot_stage(run)
-        expect_equal_bytes(work.read("results.txt"), fixture("arc.txt"), "results file")
+        check_plot_stage(run)
+        check_equal_bytes(work.read("results.txt"), fixture("arc.txt"), "results file")
 
 
 ONE_ZERO_NODE = lines_to_bytes([TITLE, "", "     X[0]=  0.00  F[0]=  0.00", "",
@@ -272,8 +158,8 @@ def loader_case(nodes, expected):
         run = work.run(answers("nodes.dat", "results.txt"))
         check(run.returncode in (0, 1), "unexpected end: " + run.describe())
         # Two nodes or more (12 lines or more) reach the plot; fewer skip it.
-        expect_plot_stage(run) if expected_bytes.count(b"\r\n") >= 12 else expect_plot_skipped(run)
-        expect_equal_bytes(work.read("results.txt"), expected_bytes, "results file")
+        check_plot_stage(run) if expected_bytes.count(b"\r\n") >= 12 else check_plot_skipped(run)
+        check_equal_bytes(work.read("results.txt"), expected_bytes, "results file")
 
 
 # --- Standard streams ------------------------------------------------------------------------
@@ -288,12 +174,12 @@ def standard_streams_case(input_name, results_name, after):
     with Workdir() as work:
         work.write("nodes.dat", ARC)
         run = work.run(answers(input_name, results_name, after))
-        expect_plot_stage(run)
+        check_plot_stage(run)
         if results_name:
-            expect_equal_bytes(work.read(results_name), fixture("arc.txt"), "results file")
+            check_equal_bytes(work.read(results_name), fixture("arc.txt"), "results file")
             check(run.stdout == b"", "nothing expected on stdout: " + run.describe())
         else:
-            expect_equal_bytes(run.stdout, fixture("arc.txt"), "standard output")
+            check_equal_bytes(run.stdout, fixture("arc.txt"), "standard output")
             check(work.names() == ["nodes.dat"], "no file expected besides the input: %s"
                   % work.names())
 
@@ -303,7 +189,7 @@ def error_after_report_on_stdout():
     with Workdir() as work:
         work.write("nodes.dat", b"0 0\r\n1 1\r\n1,5 2\r\n")
         run = work.run(answers("nodes.dat", ""))
-        expect_runtime_error(run, 106, stdout_before=fixture_lines("arc.txt", 4))
+        check_runtime_error(run, 106, stdout_before=fixture_lines("arc.txt", 4))
 
 
 @case("names: only the first 79 characters reach the file system")
@@ -313,10 +199,10 @@ def long_names():
     with Workdir() as work:
         work.write(input_name, ARC)
         run = work.run(answers(input_name + "-not-part-of-it", results_name + "ignored"))
-        expect_plot_stage(run)
+        check_plot_stage(run)
         check(work.names() == sorted([input_name, results_name]),
               "files after the run: %s" % work.names())
-        expect_equal_bytes(work.read(results_name), fixture("arc.txt"), "results file")
+        check_equal_bytes(work.read(results_name), fixture("arc.txt"), "results file")
 
 
 @case("names: the 79th character is still used")
@@ -324,8 +210,8 @@ def name_cut_after_79th():
     with Workdir() as work:
         work.write("n" * 78 + "X", ARC)       # only the full 79-character name exists
         run = work.run(answers("n" * 78 + "X", "r" * 78 + "Yzz"))
-        expect_plot_stage(run)
-        expect_equal_bytes(work.read("r" * 78 + "Y"), fixture("arc.txt"), "results file")
+        check_plot_stage(run)
+        check_equal_bytes(work.read("r" * 78 + "Y"), fixture("arc.txt"), "results file")
 
 
 @case("names: Cyrillic names typed in UTF-8, cut after 79 characters, not 79 bytes")
@@ -335,10 +221,10 @@ def cyrillic_names():
     with Workdir() as work:
         work.write(input_name, ARC)
         run = work.run(answers(input_name + "лишнее", results_name + "лишнее"))
-        expect_plot_stage(run)
+        check_plot_stage(run)
         check(work.names() == sorted([input_name, results_name]),
               "files after the run: %s" % work.names())
-        expect_equal_bytes(work.read(results_name), fixture("arc.txt"), "results file")
+        check_equal_bytes(work.read(results_name), fixture("arc.txt"), "results file")
 
 
 # --- Run-time errors of the files ------------------------------------------------------------
@@ -355,7 +241,7 @@ def missing_input(results_exists):
         if results_exists:
             work.write("results.txt", KEPT)
         run = work.run(answers("absent.dat", "results.txt"))
-        expect_runtime_error(run, 2)
+        check_runtime_error(run, 2)
         if results_exists:
             check(work.read("results.txt") == KEPT, "the existing results file was changed")
         else:
@@ -372,7 +258,7 @@ def missing_directory(input_name, results_name):
     with Workdir() as work:
         work.write("nodes.dat", ARC)
         run = work.run(answers(input_name, results_name))
-        expect_runtime_error(run, 3)
+        check_runtime_error(run, 3)
         check(work.names() == ["nodes.dat"], "files after the run: %s" % work.names())
         check(work.read("nodes.dat") == ARC, "the input data file was changed")
 
@@ -384,7 +270,7 @@ def read_only_results():
         target = work.write("results.txt", KEPT)
         os.chmod(target, 0o444)
         run = work.run(answers("nodes.dat", "results.txt"), preexec_fn=as_unprivileged_user())
-        expect_runtime_error(run, 5)
+        check_runtime_error(run, 5)
         check(work.read("results.txt") == KEPT, "the read-only results file was changed")
 
 
@@ -393,7 +279,7 @@ def unreadable_input():
     with Workdir() as work:
         os.chmod(work.write("nodes.dat", ARC), 0o000)
         run = work.run(answers("nodes.dat", "results.txt"), preexec_fn=as_unprivileged_user())
-        expect_runtime_error(run, 5)
+        check_runtime_error(run, 5)
         check(work.names() == ["nodes.dat"], "files after the run: %s" % work.names())
 
 
@@ -406,7 +292,7 @@ def directory_as_file(input_name, results_name):
         work.write("nodes.dat", ARC)
         (work.path / "sub").mkdir()
         run = work.run(answers(input_name, results_name))
-        expect_runtime_error(run, 5)
+        check_runtime_error(run, 5)
         check(work.names() == ["nodes.dat", "sub"], "files after the run: %s" % work.names())
         check(os.listdir(work.path / "sub") == [], "the directory got an entry")
 
@@ -424,7 +310,7 @@ def results_is_input(results_name):
         os.link(work.path / "nodes.dat", work.path / "hard.dat")
         os.symlink("nodes.dat", work.path / "soft.dat")
         run = work.run(answers("nodes.dat", results_name.format(dir=work.path.name)))
-        expect_runtime_error(run, 5)
+        check_runtime_error(run, 5)
         check(work.read("nodes.dat") == ARC, "the input data file was changed")
 
 
@@ -434,7 +320,7 @@ def disk_full():
         work.write("nodes.dat", ARC)
         os.symlink("/dev/full", work.path / "results.txt")
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_runtime_error(run, 101)
+        check_runtime_error(run, 101)
         check(os.path.islink(work.path / "results.txt"), "the link was replaced")
         check(work.read("nodes.dat") == ARC, "the input data file was changed")
 
@@ -447,7 +333,7 @@ def too_many_open_files():
     with Workdir() as work:
         work.write("nodes.dat", ARC)
         run = work.run(answers("nodes.dat", "results.txt"), preexec_fn=four_descriptors)
-        expect_runtime_error(run, 4)
+        check_runtime_error(run, 4)
         check(work.names() == ["nodes.dat"], "files after the run: %s" % work.names())
 
 
@@ -462,9 +348,9 @@ def invalid_number(token, where):
     with Workdir() as work:
         work.write("nodes.dat", b"0 0\r\n1 1\r\n" + node + b"3 3\r\n")
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_runtime_error(run, 106)
+        check_runtime_error(run, 106)
         # The title and the two good nodes; the bad node is not echoed.
-        expect_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
+        check_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
 
 
 @table("error 205", [
@@ -476,8 +362,8 @@ def too_large(node):
     with Workdir() as work:
         work.write("nodes.dat", b"0 0\r\n1 1\r\n" + node)
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_runtime_error(run, 205)
-        expect_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
+        check_runtime_error(run, 205)
+        check_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
 
 
 @case("error 205 is not raised for the largest magnitude that stays below 2^127")
@@ -485,7 +371,7 @@ def largest_storable():
     with Workdir() as work:
         work.write("nodes.dat", b"1.7014118346e38 0\r\n")
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_plot_skipped(run)
+        check_plot_skipped(run)
         row = work.read("results.txt").split(b"\r\n")[2]
         check(row.startswith(b"     X[0]= 1.7014118") and b"E+0038  F[0]=  0.00" in row,
               "node row %r" % row)
@@ -497,8 +383,8 @@ def slope_overflow():
         # h = 2^-10 and F[1] = 2^120: the slope 2^130 overflows when b is stored.
         work.write("nodes.dat", b"0 0\r\n0.0009765625 1329227995784915872903807060280344576\r\n")
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_runtime_error(run, 205)
-        expect_equal_bytes(work.read("results.txt"), lines_to_bytes([
+        check_runtime_error(run, 205)
+        check_equal_bytes(work.read("results.txt"), lines_to_bytes([
             TITLE, "", "     X[0]=  0.00  F[0]=  0.00",
             "     X[1]=  0.00  F[1]= 1.32922799578491587E+0036", "", COEFFICIENT_HEADING, ""]),
             "results file")
@@ -522,9 +408,9 @@ def division_by_zero(nodes, code):
     with Workdir() as work:
         work.write("nodes.dat", data)
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_runtime_error(run, code)
+        check_runtime_error(run, code)
         # The node section and the coefficient heading, no coefficient row.
-        expect_equal_bytes(work.read("results.txt"), node_section(nodes), "results file")
+        check_equal_bytes(work.read("results.txt"), node_section(nodes), "results file")
 
 
 # --- Capacity --------------------------------------------------------------------------------
@@ -538,7 +424,7 @@ def full_table():
     with Workdir() as work:
         work.write("nodes.dat", straight_nodes(101))
         run = work.run(answers("nodes.dat", "results.txt"))
-        expect_plot_stage(run)
+        check_plot_stage(run)
         lines = work.read("results.txt").split(b"\r\n")
         check(len(lines) == 3 * 100 + 9 + 1, "%d lines" % (len(lines) - 1))
         check(lines[102] == b"     X[100]=100.00  F[100]=100.00", "last node row %r" % lines[102])
@@ -551,12 +437,12 @@ def too_many_nodes():
     with Workdir() as work:
         work.write("nodes.dat", straight_nodes(102))
         run = work.run(answers("nodes.dat", "results.txt"))
-        check(run.returncode == 8, "expected exit 8: " + run.describe())
+        check(run.returncode == EXIT_TOO_MANY_NODES, "expected exit 8: " + run.describe())
         check(CYRILLIC.search(run.stderr.decode("utf-8", "replace")) is not None,
               "expected a Russian message on stderr: " + run.describe())
         check(run.stdout == b"", "nothing expected on stdout: " + run.describe())
         rows = ["     X[%d]=%6.2f  F[%d]=%6.2f" % (k, k, k, k) for k in range(101)]
-        expect_equal_bytes(work.read("results.txt"), lines_to_bytes([TITLE, ""] + rows),
+        check_equal_bytes(work.read("results.txt"), lines_to_bytes([TITLE, ""] + rows),
                            "results file")
 
 
@@ -564,19 +450,13 @@ def too_many_nodes():
 
 def waits_on_standard_input(pid):
     """True while the process is blocked in read(0, ...)."""
-    try:
-        fields = Path("/proc/%d/syscall" % pid).read_text().split()
-    except OSError:
-        return False
-    return len(fields) >= 2 and fields[0] == "0" and int(fields[1], 16) == 0
+    return syscall_of(pid) == (0, 0)
 
 
 def signal_while_waiting(work, stdin_bytes, signal_number):
     """Starts the program, feeds it stdin_bytes with the pipe kept open, waits until it blocks
     reading standard input for more, sends the signal and returns (exit code, stdout, stderr)."""
-    process = subprocess.Popen(
-        [PROGRAM], cwd=work.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE, env=child_environment(), start_new_session=True)
+    process = start_piped(PROGRAM, work.path)
     try:
         process.stdin.write(stdin_bytes)
         process.stdin.flush()
@@ -592,9 +472,7 @@ def signal_while_waiting(work, stdin_bytes, signal_number):
             raise Failure("the program hung after the signal")
         return returncode, process.stdout.read(), process.stderr.read()
     finally:
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
+        kill_group(process)
         process.stdin.close()
         process.stdout.close()
         process.stderr.close()
@@ -621,7 +499,7 @@ def terminated_while_loading():
             work, answers("", "results.txt", b"0 0\r\n1 1\r\n"), signal.SIGTERM)
         check(returncode == 143 and stdout == b"",
               "exit %s, stdout %r, stderr %r" % (returncode, stdout, stderr))
-        expect_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
+        check_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
 
 
 def main():
@@ -630,24 +508,7 @@ def main():
         print(__doc__.strip().splitlines()[-1])
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
-    selected = [(name, fn) for name, fn in CASES if len(sys.argv) < 3 or sys.argv[2] in name]
-    failed = 0
-    skipped = 0
-    for name, function in selected:
-        try:
-            function()
-        except Skipped as reason:
-            skipped += 1
-            print("skip %s\n     %s" % (name, reason))
-        except Exception as failure:  # a missing file or the like fails the case, not the runner
-            failed += 1
-            text = str(failure) if isinstance(failure, Failure) else repr(failure)
-            print("FAIL %s\n     %s" % (name, text.replace("\n", "\n     ")))
-        else:
-            print("ok   %s" % name)
-    print("%d passed, %d failed" % (len(selected) - failed - skipped, failed)
-          + (", %d skipped" % skipped if skipped else ""))
-    return 1 if failed or not selected else 0
+    return CASES.run(sys.argv[2] if len(sys.argv) > 2 else None)
 
 
 if __name__ == "__main__":

@@ -8,47 +8,63 @@ line end) and the picture holds what the memory screen showed.
 usage: e2e_plot_png.py PROGRAM
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
-NAMES = b"\r\nnodes.dat\r\nres.txt\r\n"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import (  # noqa: E402
+    EXIT_NORMAL, Cases, Workdir, answers, environment, expect, image_size, pixel_colours,
+    run_piped)
+
+NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")
 LIGHT_GREY, WHITE, MAGENTA, LIGHT_CYAN = "(170,170,170)", "(255,255,255)", "(170,0,170)", "(85,255,255)"
 
-failures = []
+
+def run(work, program, data, picture_name="plot.png"):
+    # Lines of the input data end with CR LF.
+    work.write("nodes.dat", data.replace("\n", "\r\n").encode())
+    env = environment(SPLINE_PLOT_PNG=work.file(picture_name))
+    done = run_piped(program, work.path, NAMES, env, timeout=20)
+    return done, work.read("res.txt")
 
 
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
+def picture_case(program, data, expected, name):
+    with Workdir(prefix="spline-png-") as work:
+        done, results = run(work, program, data)
+        picture = work.file("plot.png")
+        expect(done.returncode == EXIT_NORMAL and done.stdout == b"" and done.stderr == b"",
+               f"[{name}] the run ends in order ({done.returncode} {done.stdout!r} {done.stderr!r})")
+        expect(results.endswith(b"\r\n"), f"[{name}] the results file is complete")
+        expect(os.path.exists(picture), f"[{name}] the picture is written")
+        if os.path.exists(picture):
+            size = image_size(picture)
+            expect(size == "640 480", f"[{name}] the picture is 640x480 ({size})")
+            got = pixel_colours(picture, [p for p, _ in expected])
+            for ((x, y), colour), seen in zip(expected, got):
+                expect(seen == colour, f"[{name}] pixel {x},{y} is {colour} ({seen})")
 
 
-def pixels(picture, points):
-    query = " ".join(f"%[pixel:p{{{x},{y}}}]" for x, y in points)
-    done = subprocess.run(["convert", picture, "-format", query, "info:"], capture_output=True,
-                          text=True)
-    return [p[p.index("("):] if "(" in p else p for p in done.stdout.split()]
+def one_node(program):
+    """One node (n = 0): no plot, the message, no picture."""
+    with Workdir(prefix="spline-png-") as work:
+        done, results = run(work, program, "1 1\n")
+        expect(done.returncode == EXIT_NORMAL, f"[one node] exit code 0 ({done.returncode})")
+        message = done.stderr.decode("utf-8", "replace")
+        expect("графи" in message, f"[one node] the message that no plot is drawn ({message!r})")
+        expect(not work.exists("plot.png"), "[one node] no picture")
 
 
-def run(program, data, picture_name="plot.png"):
-    folder = tempfile.mkdtemp(prefix="spline-png-")
-    with open(os.path.join(folder, "nodes.dat"), "wb") as f:
-        f.write(data.replace("\n", "\r\n").encode())  # lines of the input data end with CR LF
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PLOT_TRACE")}
-    env["SPLINE_PLOT_PNG"] = os.path.join(folder, picture_name)
-    done = subprocess.run([program], input=NAMES, cwd=folder, capture_output=True, timeout=20,
-                          start_new_session=True, env=env)
-    with open(os.path.join(folder, "res.txt"), "rb") as f:
-        results = f.read()
-    return folder, done, results
+def unwritable_picture(program):
+    """A picture file that cannot be written: said on standard error, the run still ends in order."""
+    with Workdir(prefix="spline-png-") as work:
+        done, results = run(work, program, "0 0\n1 1\n2 0\n", "missing-folder/plot.png")
+        expect(done.returncode == EXIT_NORMAL and b"could not be written" in done.stderr,
+               f"[unwritable picture] exit code 0 and a line on standard error ({done.stderr!r})")
 
 
 def main():
     program = os.path.abspath(sys.argv[1])
-    cases = [
+    cases = Cases(echo_passed=True)
+    for name, data, expected in [
         # name, data, points and their colours in the picture
         ("three nodes", "0 0\n1 1\n2 0\n",
          [((175, 359), LIGHT_CYAN), ((319, 140), MAGENTA), ((31, 140), LIGHT_CYAN),
@@ -64,39 +80,12 @@ def main():
         # descending abscissae: no step either
         ("descending abscissae", "2 0\n1 1\n0 0\n",
          [((31, 140), WHITE), ((300, 300), LIGHT_GREY)]),
-    ]
-    for name, data, expected in cases:
-        folder, done, results = run(program, data)
-        picture = os.path.join(folder, "plot.png")
-        check(done.returncode == 0 and done.stdout == b"" and done.stderr == b"",
-              f"[{name}] the run ends in order ({done.returncode} {done.stdout!r} {done.stderr!r})")
-        check(results.endswith(b"\r\n"), f"[{name}] the results file is complete")
-        check(os.path.exists(picture), f"[{name}] the picture is written")
-        if os.path.exists(picture):
-            size = subprocess.run(["identify", "-format", "%w %h", picture], capture_output=True,
-                                  text=True).stdout.strip()
-            check(size == "640 480", f"[{name}] the picture is 640x480 ({size})")
-            got = pixels(picture, [p for p, _ in expected])
-            for ((x, y), colour), seen in zip(expected, got):
-                check(seen == colour, f"[{name}] pixel {x},{y} is {colour} ({seen})")
-        shutil.rmtree(folder, ignore_errors=True)
-
-    # One node (n = 0): no plot, the message, no picture.
-    folder, done, results = run(program, "1 1\n")
-    check(done.returncode == 0, f"[one node] exit code 0 ({done.returncode})")
-    check("графи" in done.stderr.decode("utf-8", "replace"),
-          f"[one node] the message that no plot is drawn ({done.stderr.decode('utf-8', 'replace')!r})")
-    check(not os.path.exists(os.path.join(folder, "plot.png")), "[one node] no picture")
-    shutil.rmtree(folder, ignore_errors=True)
-
-    # A picture file that cannot be written: said on standard error, the run still ends in order.
-    folder, done, results = run(program, "0 0\n1 1\n2 0\n", "missing-folder/plot.png")
-    check(done.returncode == 0 and b"could not be written" in done.stderr,
-          f"[unwritable picture] exit code 0 and a line on standard error ({done.stderr!r})")
-    shutil.rmtree(folder, ignore_errors=True)
-
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    ]:
+        cases.add(name, lambda data=data, expected=expected, name=name:
+                  picture_case(program, data, expected, name))
+    cases.add("one node", lambda: one_node(program))
+    cases.add("unwritable picture", lambda: unwritable_picture(program))
+    return cases.run()
 
 
 if __name__ == "__main__":

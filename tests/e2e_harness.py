@@ -1,0 +1,713 @@
+"""What the end-to-end tests and the measuring scripts share: the facts the program and its tests
+both know (a copy of platform/limits.h, compared with it by tests/limits_copy_test.py), checks and
+a small case runner, the environment of a run, working folders, the program run through pipes, on
+a pseudo-terminal of its own, in a tmux pane of its own server, and an Xvfb server of its own.
+
+Standard library only. Scripts outside this folder put it on sys.path relative to their own file:
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+"""
+import fcntl
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+from pathlib import Path
+
+# === The facts of platform/limits.h, under the same names =========================================
+
+# Limits.
+MAX_NODES = 101
+MAX_NAME_LENGTH = 255
+USED_NAME_LENGTH = 79
+LINE_CAPACITY = 126
+
+# Key and character codes.
+KEY_CTRL_C = 3
+KEY_BELL = 7
+KEY_BACKSPACE = 8
+KEY_LINE_FEED = 10
+KEY_ENTER = 13
+KEY_CTRL_Z = 26
+KEY_ESCAPE = 27
+
+# The table of ends: how a run ends and the exit code it gives.
+EXIT_NORMAL = 0
+EXIT_GRAPHICS_FAILURE = 1
+EXIT_TOO_MANY_NODES = 8
+EXIT_USAGE = 64
+EXIT_DATA_REFUSED = 65
+EXIT_DISPLAY_LOST = 69
+EXIT_UNEXPECTED = 70
+EXIT_PICTURE_REFUSED = 73
+EXIT_SIGNAL_BASE = 128
+EXIT_BREAK = 255
+
+# Run-time errors: the exit code is the error number.
+ERROR_FILE_NOT_FOUND = 2
+ERROR_PATH_NOT_FOUND = 3
+ERROR_TOO_MANY_OPEN_FILES = 4
+ERROR_ACCESS_DENIED = 5
+ERROR_DISK_READ = 100
+ERROR_DISK_WRITE = 101
+ERROR_INVALID_NUMERIC_FORMAT = 106
+ERROR_DIVISION_BY_ZERO = 200
+ERROR_FLOATING_OVERFLOW = 205
+ERROR_INVALID_FLOATING_OPERATION = 207
+
+# Places of run-time errors, shown as SSSS:OOOO.
+PLACE_NONE = 0x0000_0000
+PLACE_OPEN_INPUT = 0x0001_0010
+PLACE_CREATE_RESULTS = 0x0001_0014
+PLACE_END_OF_FILE = 0x0001_0018
+PLACE_READ_NODE = 0x0001_001C
+PLACE_CLOSE_INPUT = 0x0001_0020
+PLACE_WRITE_LINE = 0x0001_0030
+PLACE_FLUSH_RESULTS = 0x0001_0040
+PLACE_CLOSE_RESULTS = 0x0001_0044
+PLACE_STORE = 0x0002_0010
+PLACE_DIVISION = 0x0002_0020
+
+# Messages.
+GRAPHICS_FAILURE_LINE = "BGI Error: Graphics not initialized (use InitGraph)"
+TOO_MANY_NODES_LINE = "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван."
+NO_PLOT_LINE = "Меньше двух узлов: график не строится."
+DISPLAY_LOST_LINE = "spline: the display was lost during the plot; the results file is complete"
+UNEXPECTED_LINE_PREFIX = "spline: unexpected failure: "
+
+# === Other texts and bytes of the program =========================================================
+
+# The dialogue's screens (UTF-8 on a terminal).
+PROGRAM_TITLE = "Программа сплайн-интерполяции"
+FIRST_PROMPT = "Введите  имя  файла  исходных  данных "
+SECOND_PROMPT = "Введите  имя  файла  результатов расчета "
+
+# The terminal console's frames: each ends by placing the cursor and showing it.
+SHOW_CURSOR = b"\x1b[?25h"
+CLEAR_SCREEN = b"\x1b[2J"
+TITLE_SCREEN_DRAWN = b"\x1b[10;3H" + SHOW_CURSOR    # cursor at column 3 of row 10
+FIRST_FIELD_READY = b"\x1b[5;45H" + SHOW_CURSOR     # cursor in the input name's field
+SECOND_FIELD_READY = b"\x1b[11;46H" + SHOW_CURSOR   # cursor in the results name's field
+
+# The results file's headings (code page 866 on disk).
+RESULTS_TITLE = "       Исходные данные по задаче"
+COEFFICIENT_HEADING = "            Коэффициенты сплайнов"
+MIDPOINT_HEADING = "                         Значения функции в узлах"
+
+# "Runtime error NNN at SSSS:OOOO." without its line end; group 1 is the error number.
+RUNTIME_ERROR_TEXT = rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\."
+
+# === Files of the source tree =====================================================================
+
+TESTS = Path(__file__).resolve().parent
+FIXTURES = TESTS / "fixtures"
+SAMPLE_NODES = TESTS.parent / "sample" / "nodes.dat"
+
+RUN_TIMEOUT = 10  # seconds a run may take before it counts as hung and its group is killed
+
+
+def fixture(name):
+    return (FIXTURES / name).read_bytes()
+
+
+def fixture_lines(name, count):
+    """The first `count` lines of a fixture, line ends included: what a run that ended early
+    left."""
+    return b"".join(line + b"\r\n" for line in fixture(name).split(b"\r\n")[:count])
+
+
+def lines_to_bytes(lines):
+    """Lines of text as the results file holds them: code page 866, every line ended by CR LF."""
+    return b"".join(line.encode("cp866") + b"\r\n" for line in lines)
+
+
+def answers(input_name, results_name, after=b"", end=b"\n"):
+    """What the dialogue reads: Enter on the title screen, the two names each with its Enter, then
+    `after` (for an empty input name, the node table itself). Names may be str (sent as UTF-8)."""
+    def encoded(name):
+        return name.encode() if isinstance(name, str) else name
+    return end + encoded(input_name) + end + encoded(results_name) + end + after
+
+
+# === Checks and cases =============================================================================
+
+class Failure(Exception):
+    """The case failed; the message says how."""
+
+
+class Skipped(Exception):
+    """The case cannot run on this machine; the message says why."""
+
+
+def check(condition, message):
+    """Ends the case with a failure unless condition holds."""
+    if not condition:
+        raise Failure(message)
+
+
+class _Expectations:
+    def __init__(self):
+        self.failed = []
+        self.echo_passed = False
+
+
+EXPECTATIONS = _Expectations()
+
+
+def expect(condition, what, details=()):
+    """Notes a failed expectation and lets the case go on; returns whether it held."""
+    if condition:
+        if EXPECTATIONS.echo_passed:
+            print("  ok   " + what)
+        return True
+    EXPECTATIONS.failed.append(what)
+    print("  FAIL " + what)
+    for line in list(details)[:10]:
+        print("       " + str(line))
+    return False
+
+
+def check_equal_bytes(actual, expected, what):
+    """Fails with the first differing line of two CR LF texts in code page 866."""
+    if actual == expected:
+        return
+    actual_lines = actual.split(b"\r\n")
+    expected_lines = expected.split(b"\r\n")
+    for number, (a, e) in enumerate(zip(actual_lines, expected_lines), start=1):
+        if a != e:
+            raise Failure("%s differs at line %d:\n  got      %r\n  expected %r"
+                          % (what, number, a.decode("cp866"), e.decode("cp866")))
+    raise Failure("%s: %d lines (%d bytes), expected %d lines (%d bytes)"
+                  % (what, len(actual_lines) - 1, len(actual), len(expected_lines) - 1,
+                     len(expected)))
+
+
+class Cases:
+    """Named cases run in order. A case fails when it raises (Failure or anything else) or when
+    an expectation in it failed; Skipped skips it. With echo_passed, expectations that held are
+    printed as well."""
+
+    def __init__(self, echo_passed=False):
+        self.cases = []
+        self.echo_passed = echo_passed
+
+    def add(self, name, function):
+        self.cases.append((name, function))
+
+    def case(self, name):
+        def register(function):
+            self.add(name, function)
+            return function
+        return register
+
+    def table(self, name, rows):
+        """One case per row: rows of (label, arguments...), named "name: label"."""
+        def register(function):
+            for label, *arguments in rows:
+                self.add("%s: %s" % (name, label),
+                         lambda function=function, arguments=arguments: function(*arguments))
+            return function
+        return register
+
+    def run(self, selection=None):
+        """Runs the cases whose name holds `selection` (all without it); the exit code to give."""
+        selected = [(n, f) for n, f in self.cases if selection is None or selection in n]
+        failed = skipped = 0
+        EXPECTATIONS.echo_passed = self.echo_passed
+        for name, function in selected:
+            EXPECTATIONS.failed = []
+            reason = None
+            try:
+                function()
+            except Skipped as why:
+                skipped += 1
+                print("skip %s\n     %s" % (name, why))
+                continue
+            except Exception as failure:  # a missing file or the like fails the case, not the run
+                reason = str(failure) if isinstance(failure, Failure) else repr(failure)
+            if reason is None and not EXPECTATIONS.failed:
+                print("ok   %s" % name)
+                continue
+            failed += 1
+            print("FAIL %s" % name)
+            if reason is not None:
+                print("     " + reason.replace("\n", "\n     "))
+        print("%d passed, %d failed" % (len(selected) - failed - skipped, failed)
+              + (", %d skipped" % skipped if skipped else ""))
+        return 1 if failed or not selected else 0
+
+
+def wait_for(condition, timeout=5.0, interval=0.02):
+    """Polls condition until it holds or the timeout has passed; its last value."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(interval)
+    return bool(condition())
+
+
+# === The environment of a run =====================================================================
+
+# Variables that would change how a run goes: a display, a forced video driver, the picture and
+# trace files of the plot, an X cookie file, and the tmux of the caller.
+CLEARED_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PLOT_PNG",
+                     "SPLINE_PLOT_TRACE", "XAUTHORITY", "TMUX")
+
+
+def environment(**values):
+    """The caller's environment with none of CLEARED_VARIABLES and LANG=C.UTF-8, then `values`
+    (a value of None removes the variable)."""
+    env = {k: v for k, v in os.environ.items() if k not in CLEARED_VARIABLES}
+    env["LANG"] = "C.UTF-8"
+    for name, value in values.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = str(value)
+    return env
+
+
+# === Working folders ==============================================================================
+
+class Workdir:
+    """A fresh folder for one run, removed afterwards; `nodes` (a file) is copied in as nodes.dat.
+    open_to_all makes it writable by every user, for runs as another user."""
+
+    def __init__(self, prefix="spline-e2e-", nodes=None, open_to_all=False):
+        self.path = Path(tempfile.mkdtemp(prefix=prefix))
+        if open_to_all:
+            os.chmod(self.path, 0o777)
+        if nodes is not None:
+            shutil.copy(nodes, self.path / "nodes.dat")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.remove()
+
+    def remove(self):
+        for root, dirs, _ in os.walk(self.path):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    def file(self, name):
+        return str(self.path / name)
+
+    def write(self, name, data):
+        target = self.path / name
+        target.write_bytes(data)
+        os.chmod(target, 0o644)
+        return target
+
+    def read(self, name):
+        return (self.path / name).read_bytes()
+
+    def exists(self, name):
+        return (self.path / name).exists()
+
+    def names(self):
+        return sorted(os.listdir(self.path))
+
+
+# === The program through pipes ====================================================================
+
+class Completed:
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+
+    def describe(self):
+        return "exit %s, stdout %r, stderr %r" % (self.returncode, self.stdout[:300],
+                                                   self.stderr[:300])
+
+
+def _argv(program):
+    return [program] if isinstance(program, (str, Path)) else list(program)
+
+
+def start_piped(program, cwd, env=None, preexec_fn=None, output=subprocess.PIPE):
+    """The program started in a session of its own, standard input on a pipe, standard output and
+    error on pipes too (or where `output` says, e.g. subprocess.DEVNULL)."""
+    return subprocess.Popen(
+        _argv(program), cwd=cwd, stdin=subprocess.PIPE, stdout=output, stderr=output,
+        env=environment() if env is None else env, start_new_session=True, preexec_fn=preexec_fn)
+
+
+def kill_group(process):
+    """SIGKILL to the process group of a process started in a session of its own, if it runs."""
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+
+def run_piped(program, cwd, stdin_bytes=b"", env=None, timeout=RUN_TIMEOUT, preexec_fn=None):
+    """One run through pipes, standard input closed after stdin_bytes. A run still going after
+    the timeout has its process group killed and fails the case."""
+    process = start_piped(program, cwd, env, preexec_fn)
+    try:
+        stdout, stderr = process.communicate(stdin_bytes, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        kill_group(process)
+        process.communicate()
+        raise Failure("the program did not end within %d s" % timeout)
+    return Completed(process.returncode, stdout, stderr)
+
+
+def syscall_of(pid):
+    """(number, first argument) of the system call the process is blocked in, or None when it
+    runs or is gone (from /proc/PID/syscall)."""
+    try:
+        fields = Path("/proc/%d/syscall" % pid).read_text().split()
+    except OSError:
+        return None
+    if len(fields) < 2 or fields[0] in ("running", "-1"):
+        return None
+    return int(fields[0]), int(fields[1], 16)
+
+
+# === The program on a pseudo-terminal of its own ==================================================
+
+def stty(fd):
+    """`stty -a` of the terminal open as fd."""
+    return subprocess.run(["stty", "-a"], stdin=fd, capture_output=True, text=True).stdout
+
+
+def is_raw(modes):
+    """Terminal modes (from tcgetattr) with no line editing, no echo and no signal keys."""
+    return not (modes[3] & (termios.ICANON | termios.ECHO | termios.ISIG))
+
+
+class PtyRun:
+    """The program started on a new pseudo-terminal that is its controlling terminal. The modes
+    (tcgetattr, and `stty -a` with record_stty) are taken before the start and by finish()."""
+
+    def __init__(self, program, cwd, env=None, rows=25, columns=80, record_stty=True):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.record_stty = record_stty
+        self.modes_before = termios.tcgetattr(self.slave)
+        self.stty_before = stty(self.slave) if record_stty else None
+        self.output = b""
+        self.mark = 0
+        self.found_at = None
+        self.started = time.perf_counter()
+        self.process = subprocess.Popen(
+            _argv(program), stdin=self.slave, stdout=self.slave, stderr=self.slave, cwd=cwd,
+            env=environment() if env is None else env, start_new_session=True,
+            restore_signals=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+
+    def _read(self, timeout):
+        """One read of what the terminal shows; False at the end (EIO once the program has closed
+        the terminal, or nothing more)."""
+        ready, _, _ = select.select([self.master], [], [], max(0.0, timeout))
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:  # EIO: no process has the terminal open any more
+            return False
+        if not chunk:
+            return False
+        self.output += chunk
+        return True
+
+    def read_until(self, wanted, timeout=5.0):
+        """Reads until wanted is in what came after the mark; False at the timeout. found_at is
+        the perf_counter time of the read that brought it."""
+        deadline = time.monotonic() + timeout
+        while wanted not in self.output[self.mark:]:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._read(left):
+                return wanted in self.output[self.mark:]
+        self.found_at = time.perf_counter()
+        return True
+
+    def pump(self, seconds):
+        """Reads whatever comes for a while, so that the program never blocks on a full terminal."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if not self._read(min(0.05, deadline - time.monotonic())):
+                time.sleep(min(0.01, max(0.0, deadline - time.monotonic())))
+
+    def since_mark(self):
+        return self.output[self.mark:]
+
+    def set_mark(self):
+        self.mark = len(self.output)
+
+    def send(self, data):
+        self.set_mark()
+        os.write(self.master, data)
+
+    def modes(self):
+        return termios.tcgetattr(self.slave)
+
+    def finish(self, timeout=10.0):
+        """Waits for the exit, reading what is left; returns the exit code (None when the program
+        was still running at the timeout: then its process group is killed)."""
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None and time.monotonic() < deadline:
+            if not self._read(0.05):
+                time.sleep(0.01)
+        hung = self.process.poll() is None
+        if hung:
+            kill_group(self.process)
+        code = self.process.wait()
+        while select.select([self.master], [], [], 0.05)[0] and self._read(0):
+            pass
+        self.modes_after = termios.tcgetattr(self.slave)
+        self.stty_after = stty(self.slave) if self.record_stty else None
+        return None if hung else code
+
+    def hang_up(self):
+        """Closes the terminal's master side, as when a terminal window goes away."""
+        os.close(self.master)
+        self.master = None
+
+    def close(self):
+        kill_group(self.process)
+        for fd in (self.slave, self.master):
+            if fd is not None:
+                os.close(fd)
+        self.slave = self.master = None
+
+
+class Screen:
+    """What a VT terminal shows after the bytes: the subset the program sends (CUP, SGR, ED 2,
+    cursor visibility, CR, LF, text)."""
+
+    TOKEN = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z])|(.)", re.S)
+
+    def __init__(self, data, rows=25, columns=80):
+        self.rows, self.columns = rows, columns
+        self.cells = [[(" ", 39, 49)] * columns for _ in range(rows)]
+        self.row = self.column = 0
+        self.fg, self.bg = 39, 49
+        self.cursor_visible = True
+        for m in self.TOKEN.finditer(data.decode("utf-8", "replace")):
+            params, final, char = m.groups()
+            if final == "H":
+                r, _, c = params.partition(";")
+                self.row, self.column = int(r or 1) - 1, int(c or 1) - 1
+            elif final == "m":
+                for p in (params or "0").split(";"):
+                    p = int(p or 0)
+                    if p == 0:
+                        self.fg, self.bg = 39, 49
+                    elif 30 <= p <= 37 or 90 <= p <= 97:
+                        self.fg = p
+                    elif 40 <= p <= 47:
+                        self.bg = p
+            elif final == "J" and params == "2":
+                self.cells = [[(" ", self.fg, self.bg)] * columns for _ in range(rows)]
+            elif final in ("h", "l") and params == "?25":
+                self.cursor_visible = final == "h"
+            elif char == "\r":
+                self.column = 0
+            elif char == "\n":
+                if self.row == rows - 1:
+                    self.cells = self.cells[1:] + [[(" ", self.fg, self.bg)] * columns]
+                else:
+                    self.row += 1
+            elif char is not None and char >= " ":
+                if self.row < rows and self.column < columns:
+                    self.cells[self.row][self.column] = (char, self.fg, self.bg)
+                self.column += 1
+
+    def text(self, column, row, length):
+        return "".join(self.cells[row - 1][column - 1 + i][0] for i in range(length))
+
+    def colours(self, column, row, length=1):
+        """The set of (fg, bg) of the cells; a text in one colour gives one pair."""
+        return {self.cells[row - 1][column - 1 + i][1:] for i in range(length)}
+
+
+# === tmux: a pane of a server of its own, read back as a grid of cells ============================
+
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def parse_capture(text, rows, columns):
+    """Cells (character, fg, bg) of a `capture-pane -e -p -N` text; fg 39 and bg 49 are defaults.
+    The colour state carries over from line to line, as tmux writes it."""
+    grid = []
+    fg, bg = 39, 49
+    lines = text.split("\n")
+    for row in range(rows):
+        line = lines[row] if row < len(lines) else ""
+        cells = []
+        position = 0
+        for m in SGR.finditer(line + "\x1b[m"):
+            for char in line[position:m.start()]:
+                cells.append((char, fg, bg))
+            position = m.end()
+            inside = m.end() <= len(line)  # not the closing reset added above
+            codes = [int(p) if p else 0 for p in m.group(1).split(";")] if inside else []
+            i = 0
+            while i < len(codes):
+                code = codes[i]
+                if code == 0:
+                    fg, bg = 39, 49
+                elif 30 <= code <= 37 or 90 <= code <= 97 or code == 39:
+                    fg = code
+                elif 40 <= code <= 47 or 100 <= code <= 107 or code == 49:
+                    bg = code
+                elif code in (38, 48):  # 256-colour or direct forms: not used by the program
+                    i += 2 if i + 1 < len(codes) and codes[i + 1] == 5 else 4
+                i += 1
+        cells = cells[:columns]
+        while len(cells) < columns:  # cells never written are missing from the capture
+            cells.append((" ", fg, bg))
+        grid.append(cells)
+    return grid
+
+
+def differences(grid, expected):
+    """Cells where a grid differs from the expected screen: for each cell (text, fg, bg) with fg
+    None where any colour will do; the text colour counts only where the text is not a blank."""
+    found = []
+    for row, (line, wanted_line) in enumerate(zip(grid, expected), 1):
+        for column, ((char, fg, bg), (w_char, w_fg, w_bg)) in enumerate(zip(line, wanted_line), 1):
+            if char != w_char or bg != w_bg or (w_fg is not None and w_char != " " and fg != w_fg):
+                found.append(f"column {column} row {row}: {char!r} {fg}/{bg}, "
+                             f"wanted {w_char!r} {w_fg}/{w_bg}")
+    return found
+
+
+class Pane:
+    """One tmux server on a socket in a temporary folder, one session running command (a shell
+    command line); the pane stays after the command ends."""
+
+    def __init__(self, command, cwd, env=None, columns=80, rows=25):
+        self.folder = tempfile.mkdtemp(prefix="spline-tmux-")
+        self.socket = os.path.join(self.folder, "socket")
+        self.columns, self.rows = columns, rows
+        self.env = environment() if env is None else dict(env)
+        subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "new-session", "-d",
+                        "-s", "p", "-x", str(columns), "-y", str(rows), "-c", str(cwd), command,
+                        ";", "set-option", "-t", "p", "remain-on-exit", "on"],
+                       env=self.env, check=True)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), env=self.env,
+                              capture_output=True, text=True).stdout
+
+    def send(self, *keys, literal=False):
+        self.tmux("send-keys", "-t", "p", *(["-l"] if literal else []), *keys)
+
+    def cursor(self):
+        """Column and row of the cursor, 1-based."""
+        x, y = self.tmux("display", "-p", "-t", "p", "#{cursor_x} #{cursor_y}").split()
+        return int(x) + 1, int(y) + 1
+
+    def grid(self):
+        text = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "p")
+        return parse_capture(text, self.rows, self.columns)
+
+    def text(self, column, row, length, grid=None):
+        grid = grid or self.grid()
+        return "".join(c[0] for c in grid[row - 1][column - 1:column - 1 + length])
+
+    def wait(self, condition, timeout=5.0):
+        return wait_for(condition, timeout)
+
+    def dead(self):
+        return self.tmux("display", "-p", "-t", "p", "#{pane_dead}").strip() == "1"
+
+    def close(self):
+        self.tmux("kill-server")
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+# === Xvfb: an X server of the caller's own ========================================================
+
+class Xvfb:
+    """An X server started with -displayfd, so that it picks a display number no other server
+    has; `display` is the value for DISPLAY."""
+
+    def __init__(self, screen="1024x768x24", timeout=10.0):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", screen],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + timeout
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 0.5)
+            if ready:
+                piece = os.read(read_end, 16)
+                if not piece:
+                    break
+                number += piece
+        os.close(read_end)
+        if not number.strip():
+            self.process.kill()
+            self.process.wait()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def kill(self, signal_number=signal.SIGKILL):
+        """The server ended at once, as when it is killed under its clients."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal_number)
+        self.process.wait()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+
+
+def find_window(name_pattern, env, timeout=5):
+    """The id of the first window whose name matches the pattern (xdotool search --sync, bounded
+    by a timeout); "" when none appeared."""
+    found = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--name",
+                            name_pattern], capture_output=True, text=True, env=env)
+    words = found.stdout.split()
+    return words[0] if words else ""
+
+
+# === Pictures (ImageMagick) =======================================================================
+
+def image_size(path):
+    """"W H" of a picture file."""
+    return subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True,
+                          text=True).stdout.strip()
+
+
+def pixel_colours(path, points):
+    """The colours of the points (x, y) of a picture as "(r,g,b)" strings."""
+    query = " ".join(f"%[pixel:p{{{x},{y}}}]" for x, y in points)
+    done = subprocess.run(["convert", str(path), "-format", query, "info:"], capture_output=True,
+                          text=True)
+    return [p[p.index("("):] if "(" in p else p for p in done.stdout.split()]
+
+
+def differing_pixels(a, b):
+    """How many pixels of two pictures differ (-1 when they cannot be compared)."""
+    done = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
+                          capture_output=True, text=True)
+    try:
+        return int(float(done.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return -1
