@@ -4,7 +4,7 @@
 # any process. Two timers: hyperfine (through sh, its start-up subtracted) and spawn_bench (no
 # shell: posix_spawn and wait4, the programs taking turns). Peak memory from GNU time and from
 # wait4. Usage: bench/run_process.sh [BUILD_DIR] [RUNS]
-# The build must have the benchmarks on (-DSPLINE_BENCHMARKS=ON, the default).
+# The build must have the benchmarks on (-DSPLINE_BENCHMARKS=ON; they are off by default).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
