@@ -54,6 +54,9 @@ class TextFiles {
   enum WriteMode { DURING_RUN, AT_END, AT_END_NO_WAIT };
   // Some of the bytes: the count (> 0), or -(error number).
   virtual long write(int handle, const char* bytes, size_t size, WriteMode mode) = 0;
+  // A message on the standard output (1) or standard error (2) at the end of a run: written whole
+  // where it can be, never an end of the run.
+  virtual void write_message(int stream, const char* text, size_t length) = 0;
   // True when a read of the handle would not wait.
   virtual bool can_read_now(int handle) = 0;
   // 0 or the error number; the standard streams stay open.

@@ -19,6 +19,7 @@ class MemoryTextFiles : public TextFiles {
   // The bytes of a file; nullptr when there is none of that name.
   const std::string* file(const std::string& name) const;
   const std::string& standard_output() const { return standard_output_; }
+  const std::string& standard_error() const { return standard_error_; }
   // At most this many bytes written in all (files and standard output); further writes fail.
   void set_capacity(size_t bytes) { capacity_ = bytes; }
   int open_handles() const;
@@ -28,6 +29,9 @@ class MemoryTextFiles : public TextFiles {
   int create_output(const char* name, size_t length, const FileIdentity& input) override;
   long read(int handle, unsigned char* buffer, size_t size) override;
   long write(int handle, const char* bytes, size_t size, WriteMode mode) override;
+  void write_message(int stream, const char* text, size_t length) override {
+    (stream == 2 ? standard_error_ : standard_output_).append(text, length);
+  }
   bool can_read_now(int) override { return true; }
   int close(int handle) override;
 
@@ -51,6 +55,7 @@ class MemoryTextFiles : public TextFiles {
   std::string standard_input_bytes_;
   size_t standard_input_position_ = 0;
   std::string standard_output_;
+  std::string standard_error_;
   InputStream standard_input_;
   size_t capacity_ = static_cast<size_t>(-1);
   size_t written_ = 0;

@@ -173,6 +173,10 @@ long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
   }
 }
 
+void SystemTextFiles::write_message(int stream, const char* text, size_t length) {
+  write_all(stream == 2 ? STDERR_FILENO : STDOUT_FILENO, text, length);
+}
+
 bool SystemTextFiles::can_read_now(int handle) {
   pollfd ready{handle, POLLIN, 0};
   return poll(&ready, 1, 0) > 0;

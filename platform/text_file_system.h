@@ -15,6 +15,7 @@ class SystemTextFiles : public TextFiles {
   int create_output(const char* name, size_t length, const FileIdentity& input) override;
   long read(int handle, unsigned char* buffer, size_t size) override;
   long write(int handle, const char* bytes, size_t size, WriteMode mode) override;
+  void write_message(int stream, const char* text, size_t length) override;
   bool can_read_now(int handle) override;
   int close(int handle) override;
 

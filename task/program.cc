@@ -1,0 +1,54 @@
+#include "task/program.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/limits.h"
+#include "platform/run_end.h"
+#include "task/run_task.h"
+
+namespace {
+// The end of a run that did not end in order. The results file has handed over what was written
+// (its owner, run_task, is gone); then graphics mode is left, the end's message shown, the
+// terminal given back, and the lines for standard error follow.
+int finish(const RunEnd& end, Console& console, Graphics& graphics, TextFiles& files,
+           const std::string& unexpected) {
+  graphics_close(graphics);
+  if (end.kind == RunEnd::BREAK && !end.shown) console.show_break();
+  if (end.kind == RunEnd::RUNTIME_ERROR) {
+    char line[64];
+    size_t length = format_runtime_error_line(end, line);
+    if (!console.show_standard_output_text(line, length)) files.write_message(1, line, length);
+  }
+  console.restore();
+  if (end.kind == RunEnd::UNEXPECTED) {
+    std::string line = UNEXPECTED_LINE_PREFIX + unexpected + "\n";
+    files.write_message(2, line.data(), line.size());
+  }
+  return end.exit_code;
+}
+}  // namespace
+
+int run_program(Console& console, Graphics& graphics, TextFiles& files) {
+  std::string unexpected;
+  RunEnd end{RunEnd::REPORTED, EXIT_NORMAL};
+  try {
+    run_task(console, graphics, files);
+    console.restore();
+    return EXIT_NORMAL;
+  } catch (const RunEnd& raised) {
+    end = raised;
+  } catch (const std::exception& failure) {
+    end = RunEnd{RunEnd::UNEXPECTED, EXIT_UNEXPECTED};
+    unexpected = failure.what();
+  } catch (...) {
+    end = RunEnd{RunEnd::UNEXPECTED, EXIT_UNEXPECTED};
+    unexpected = "an exception of unknown type";
+  }
+  try {
+    return finish(end, console, graphics, files, unexpected);
+  } catch (...) {  // a fault while ending: the terminal still goes back
+    console.restore();
+    return end.exit_code;
+  }
+}
