@@ -23,8 +23,10 @@ CHAR_LITERAL = r"(?<![0-9A-Za-z_])'(?:[^'\\\n]|\\.)+'"
 # One declaration: [inline] constexpr TYPE NAME[[]] = VALUE;  (VALUE may span lines)
 DECLARATION = re.compile(
     r"\b(?:inline\s+)?constexpr\s+(?P<type>[A-Za-z_][\w:\s]*?)\s+(?P<name>[A-Za-z_]\w*)\s*"
-    r"(?P<array>\[\s*\])?\s*=\s*(?P<value>(?:" + STRING_LITERAL + "|" + CHAR_LITERAL + r"|[^;\"])+);")
-INTEGER = re.compile(r"(?P<digits>0[xX][0-9A-Fa-f']+|0[bB][01']+|[0-9][0-9']*)(?P<suffix>[uUlLzZ]*)")
+    r"(?P<array>\[\s*\])?\s*=\s*"
+    r"(?P<value>(?:" + STRING_LITERAL + "|" + CHAR_LITERAL + r"|[^;\"])+);")
+INTEGER = re.compile(
+    r"(?P<digits>0[xX][0-9A-Fa-f']+|0[bB][01']+|[0-9][0-9']*)(?P<suffix>[uUlLzZ]*)")
 STRING = re.compile(r'(?:u8)?"((?:[^"\\\n]|\\.)*)"')
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'", "a": "\a",
            "b": "\b", "f": "\f", "v": "\v", "?": "?"}
