@@ -59,14 +59,8 @@ void computing_run(Console& console, const char* results_path, ProblemData& prob
 }
 
 // A console that is never asked for anything by the computing run.
-class NoConsole : public Console {
+class NoConsole : public ScreenlessConsole {
  public:
-  void window(int, int, int, int) override {}
-  void clear() override {}
-  void go_to(int, int) override {}
-  void text_colour(int) override {}
-  void background(int) override {}
-  void write(const char*, size_t, bool) override {}
   size_t read_line(char*, size_t) override { return 0; }
   int read_key() override { return 13; }
   void report(const char*, size_t) override {}

@@ -62,6 +62,18 @@ class Console {
   KeySource* key_source_ = nullptr;
 };
 
+// A console without a screen: the screen operations do nothing. The base of consoles that only
+// answer reads or keep reports (the in-process run, tests).
+class ScreenlessConsole : public Console {
+ public:
+  void window(int, int, int, int) override {}
+  void clear() override {}
+  void go_to(int, int) override {}
+  void text_colour(int) override {}
+  void background(int) override {}
+  void write(const char*, size_t, bool) override {}
+};
+
 inline void console_window(Console& c, int x1, int y1, int x2, int y2) { c.window(x1, y1, x2, y2); }
 inline void console_clear(Console& c) { c.clear(); }
 inline void console_goto(Console& c, int x, int y) { c.go_to(x, y); }

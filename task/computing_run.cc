@@ -11,15 +11,9 @@ constexpr char INPUT_NAME[] = "input";
 constexpr char RESULTS_NAME[] = "results";
 
 // The console of a run without screens: it only keeps what the run reports.
-class ReportsOnly : public Console {
+class ReportsOnly : public ScreenlessConsole {
  public:
   explicit ReportsOnly(std::string& reports) : reports_(reports) {}
-  void window(int, int, int, int) override {}
-  void clear() override {}
-  void go_to(int, int) override {}
-  void text_colour(int) override {}
-  void background(int) override {}
-  void write(const char*, size_t, bool) override {}
   size_t read_line(char*, size_t) override { return 0; }
   int read_key() override { return KEY_ENTER; }
   void report(const char* text, size_t length) override {

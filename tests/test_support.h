@@ -51,15 +51,9 @@ class DiscardedRows : public SplineRows {
 
 // A console that shows nothing, answers read_line from its script (then empty lines) and keeps
 // the reports it is given.
-class ScriptedConsole : public Console {
+class ScriptedConsole : public ScreenlessConsole {
  public:
   explicit ScriptedConsole(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  void window(int, int, int, int) override {}
-  void clear() override {}
-  void go_to(int, int) override {}
-  void text_colour(int) override {}
-  void background(int) override {}
-  void write(const char*, size_t, bool) override {}
   size_t read_line(char* line, size_t max_length) override;
   int read_key() override { return 13; }
   void report(const char* text, size_t length) override { reports.emplace_back(text, length); }
