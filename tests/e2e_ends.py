@@ -312,6 +312,8 @@ def expect_quiet_end(code, expected_code, stdout, stderr, quiet_stderr):
      EXIT_SIGNAL_BASE + signal.SIGTERM),
     ("SIGHUP, input FIFO with no writer", "input", signal.SIGHUP,
      EXIT_SIGNAL_BASE + signal.SIGHUP),
+    ("SIGQUIT, input FIFO with no writer", "input", signal.SIGQUIT,
+     EXIT_SIGNAL_BASE + signal.SIGQUIT),
     ("SIGINT is Ctrl-Break, input FIFO with no writer", "input", signal.SIGINT, EXIT_BREAK),
 ])
 def blocked_fifo(which, signal_number, expected_code):
@@ -340,6 +342,28 @@ def blocked_fifo(which, signal_number, expected_code):
                          quiet_stderr=signal_number == signal.SIGINT)
         if which == "input":
             expect(work.read("res.txt") == KEPT, "the earlier results file keeps its content")
+
+
+@case("SIGPIPE: the report on standard output after its reader has gone")
+def report_to_a_pipe_without_reader():
+    with Workdir(prefix="spline-ends-", nodes=SAMPLE_NODES) as work:
+        process = start_piped(PROGRAM, work.path)
+        process.stdout.close()  # nobody reads the report: its first write raises SIGPIPE
+        try:
+            process.stdin.write(answers("nodes.dat", "", end=b"\r\n"))
+            process.stdin.close()
+            try:
+                code = process.wait(GUARD)
+            except subprocess.TimeoutExpired:
+                raise Failure("still running %d s after the answers" % GUARD)
+            stderr = process.stderr.read()
+        finally:
+            kill_group(process)
+            process.stderr.close()
+        expect(code == EXIT_SIGNAL_BASE + signal.SIGPIPE,
+               f"exit code {EXIT_SIGNAL_BASE + signal.SIGPIPE} (got {code})")
+        expect(RUNTIME_ERROR not in stderr and GRAPHICS_FAILURE_LINE.encode() not in stderr,
+               f"the run ended at the report, with no message ({stderr[:200]!r})")
 
 
 # The results file of a run whose loading had read no node yet: the title and the empty line.
