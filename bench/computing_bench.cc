@@ -51,7 +51,8 @@ void computing_run(Console& console, const char* results_path, ProblemData& prob
     std::fprintf(stderr, "cannot open %s or create %s\n", NODES_PATH, results_path);
     std::exit(1);
   }
-  load_nodes(console, input, problem, results);
+  LaterLines later;
+  load_nodes(console, input, problem, results, later);
   input_close(input);
   ResultsRows rows(results);
   build_spline(problem.n, problem.X, problem.F, problem.c, rows);

@@ -38,6 +38,16 @@ class Console {
   // readable after the process has ended.
   virtual void report(const char* text, size_t length) = 0;
 
+  // True when a character typed since the last call has no code page 866 character: the line
+  // editor left it out of the line.
+  bool take_lost_characters() {
+    bool lost = lost_characters_;
+    lost_characters_ = false;
+    return lost;
+  }
+  // True for a console that reads its answers as lines of a piped standard input.
+  virtual bool reads_piped_lines() const { return false; }
+
   // read_key waits on this source too (nullptr: no other source).
   virtual void set_key_source(KeySource* source) { key_source_ = source; }
 
@@ -60,6 +70,7 @@ class Console {
 
  protected:
   KeySource* key_source_ = nullptr;
+  bool lost_characters_ = false;
 };
 
 // A console without a screen: the screen operations do nothing. The base of consoles that only

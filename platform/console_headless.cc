@@ -18,23 +18,26 @@ void write_utf8(int fd, const char* text, size_t length) {
   }
 }
 
-// A UTF-8 sequence from standard input as one code page 866 character ('?' when it has none).
-// A byte that cannot continue the sequence is left for the next character.
-unsigned char next_character(InputStream& in) {
+constexpr int LOST = -1;
+
+// A UTF-8 sequence from standard input as one code page 866 character; LOST when the code page
+// has none or the bytes are no UTF-8. A byte that cannot continue the sequence is left for the
+// next character.
+int next_character(InputStream& in) {
   unsigned char sequence[4];
   size_t have = 0;
   sequence[have++] = static_cast<unsigned char>(stream_peek(in));
   stream_advance(in);
   for (;;) {
     Utf8Sequence decoded = decode_utf8(sequence, have);
-    if (decoded.status == Utf8Sequence::INVALID) return '?';
+    if (decoded.status == Utf8Sequence::INVALID) return LOST;
     if (decoded.status == Utf8Sequence::COMPLETE) {
       if (decoded.code_point < 0x80) return static_cast<unsigned char>(decoded.code_point);
       unsigned char mapped = cp866_from_unicode(decoded.code_point);
-      return mapped != 0 ? mapped : '?';
+      return mapped != 0 ? mapped : LOST;
     }
     int byte = stream_peek(in);
-    if (byte < 0 || (byte & 0xC0) != 0x80) return '?';
+    if (byte < 0 || (byte & 0xC0) != 0x80) return LOST;
     stream_advance(in);
     sequence[have++] = static_cast<unsigned char>(byte);
   }
@@ -68,8 +71,10 @@ size_t HeadlessConsole::read_line(char* line, size_t max_length) {
       stream_advance(in_);
       continue;
     }
-    unsigned char character = next_character(in_);
-    if (character == KEY_BACKSPACE) {  // removes the last character, as at the keyboard
+    int character = next_character(in_);
+    if (character == LOST) {
+      lost_characters_ = true;
+    } else if (character == KEY_BACKSPACE) {  // removes the last character, as at the keyboard
       if (length > 0) --length;
     } else if (character >= 32 && length < max_length && length < LINE_CAPACITY) {
       line[length++] = static_cast<char>(character);

@@ -21,6 +21,7 @@ class HeadlessConsole : public Console {
   size_t read_line(char* line, size_t max_length) override;
   int read_key() override;
   void report(const char* text, size_t length) override;
+  bool reads_piped_lines() const override { return true; }
 
  private:
   int read_key_or_window_key();

@@ -167,6 +167,7 @@ size_t ConsoleScreen::read_line(char* line, size_t max_length) {
     ConsoleKey key = next_key();
     act_on_pending_requests();
     if (key.kind == ConsoleKey::HANG_UP) end_by_signal(SIGHUP);
+    if (key.kind == ConsoleKey::LOST) lost_characters_ = true;
     if (key.kind != ConsoleKey::CHARACTER) continue;  // an interrupted wait or an extended key
     unsigned char character = key.character;
     if (character == CTRL_C) {  // Ctrl-Break at a prompt

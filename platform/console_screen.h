@@ -17,8 +17,9 @@ struct ConsoleCell {
 
 // One key as a realization delivers it.
 struct ConsoleKey {
-  enum Kind { NONE, CHARACTER, EXTENDED, HANG_UP };
-  Kind kind = NONE;             // NONE: the wait was interrupted (a signal), nothing was typed
+  enum Kind { NONE, CHARACTER, EXTENDED, HANG_UP, LOST };
+  Kind kind = NONE;             // NONE: the wait was interrupted (a signal), nothing was typed;
+                                // LOST: a character that code page 866 lacks, or no UTF-8
   unsigned char character = 0;  // code page 866, for CHARACTER
   bool operator==(const ConsoleKey&) const = default;
 };

@@ -64,13 +64,13 @@ long long now_ms() {
 }
 }  // namespace
 
-std::unique_ptr<TerminalConsole> TerminalConsole::open() {
+std::unique_ptr<TerminalConsole> TerminalConsole::open(bool draws) {
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return nullptr;
-  return open_on(tty);
+  return open_on(tty, draws);
 }
 
-std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty) {
+std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty, bool draws) {
   termios saved;
   if (tcgetattr(tty, &saved) != 0) {
     close(tty);
@@ -89,6 +89,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty) {
   }
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(tty, saved));
   console->raw_ = raw;
+  console->draws_ = draws;
   keep_terminal(tty, saved, raw);
   install_terminal_nets();
   console->keep_leave_bytes();
@@ -152,7 +153,7 @@ void TerminalConsole::move_to(std::string& out, int column, int row) const {
 }
 
 void TerminalConsole::present() {
-  if (restored_) return;
+  if (restored_ || !draws_) return;
   bool first = !drawn_;
   int rows_before = rows_;
   take_noted_changes();

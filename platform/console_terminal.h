@@ -14,9 +14,11 @@
 class TerminalConsole : public ConsoleScreen {
  public:
   // Opens the controlling terminal, keeps its modes and switches it to raw input.
-  static std::unique_ptr<TerminalConsole> open();
+  // draws: false for a console that only reads keys raw and shows nothing of its screen (its
+  // reports are printed after the terminal is given back).
+  static std::unique_ptr<TerminalConsole> open(bool draws = true);
   // The same on a terminal already open (it is closed with the console); nullptr when tty is none.
-  static std::unique_ptr<TerminalConsole> open_on(int tty);
+  static std::unique_ptr<TerminalConsole> open_on(int tty, bool draws = true);
   ~TerminalConsole() override;
 
   bool show_standard_output_text(const char* text, size_t length) override;
@@ -45,6 +47,7 @@ class TerminalConsole : public ConsoleScreen {
   termios saved_;
   termios raw_;
   bool restored_ = false;
+  bool draws_ = true;
   int rows_ = CONSOLE_ROWS;
   int columns_ = CONSOLE_COLUMNS;
   bool drawn_ = false;        // something of the screen has been drawn

@@ -1,22 +1,19 @@
 #include "platform/graphics_memory.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/limits.h"
 #include "platform/png_file.h"
+#include "platform/svg_file.h"
 #include "platform/run_end.h"
-#include "platform/text_file_system.h"
 
 namespace {
 constexpr uint16_t STYLE_PATTERNS[4] = {0xFFFF, 0xCCCC, 0xF8E4, 0xF0F0};  // solid .. dashed
 
-void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
 }  // namespace
 
-MemoryGraphics::MemoryGraphics(Console& console, std::string picture_path)
-    : console_(console), picture_path_(std::move(picture_path)) {}
+MemoryGraphics::MemoryGraphics(Console& console, PictureFiles pictures)
+    : console_(console), pictures_(std::move(pictures)) {}
 
 void MemoryGraphics::detect(int& driver, int& mode) {
   if (find_adapter()) {
@@ -52,7 +49,10 @@ void MemoryGraphics::require_initialised() {
   if (initialised_) return;
   static constexpr Cp866Text MESSAGE(GRAPHICS_FAILURE_LINE);
   console_report(console_, MESSAGE);
-  end_run(EXIT_GRAPHICS_FAILURE);
+  end_run(EXIT_GRAPHICS_FAILURE,
+          "the plot needs a display (DISPLAY or WAYLAND_DISPLAY) to open its window; without "
+          "one, --png FILE on the command line (SPLINE_PLOT_PNG=FILE for the dialogue) writes "
+          "it as a picture");
 }
 
 void MemoryGraphics::background(int colour) {
@@ -85,19 +85,31 @@ void MemoryGraphics::line(long long x1, long long y1, long long x2, long long y2
 
 void MemoryGraphics::close() {
   if (!initialised_) return;
-  if (!picture_path_.empty()) {
-    Rgb palette[16];
-    shown_palette(palette);
-    if (!write_png_picture(picture_path_.c_str(), pixels_, GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
-                           palette)) {
-      write_text(STDERR_FILENO, "spline: the picture of the plot could not be written to ");
-      write_text(STDERR_FILENO, picture_path_.c_str());
-      write_text(STDERR_FILENO, "\n");
-    }
-  }
   initialised_ = false;
   leave_screen();
   console_.clear_whole_screen();
+  // Each picture is written whole or not at all; the first that fails ends the run.
+  Rgb palette[16];
+  shown_palette(palette);
+  int png_error = pictures_.png.empty()
+                      ? 0
+                      : write_png_picture(pictures_.png, pixels_, GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
+                                          palette);
+  int svg_error = 0;
+  if (!pictures_.svg.empty()) {
+    std::vector<SvgSegment> segments;
+    segments.reserve(lines_.size());
+    for (const DrawnLine& line : lines_)
+      segments.push_back({line.x1, line.y1, line.x2, line.y2, line.colour, line.thick});
+    svg_error = write_svg_picture(pictures_.svg, segments, GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
+                                  palette[0]);
+  }
+  if (png_error != 0)
+    end_run(EXIT_PICTURE_REFUSED,
+            "cannot write the picture '" + pictures_.png + "': " + std::strerror(png_error));
+  if (svg_error != 0)
+    end_run(EXIT_PICTURE_REFUSED,
+            "cannot write the picture '" + pictures_.svg + "': " + std::strerror(svg_error));
 }
 
 Rgb MemoryGraphics::shown(int x, int y) const {

@@ -16,6 +16,13 @@ constexpr int GRAPHICS_HEIGHT = 480;
 constexpr int GRAPHICS_FRAMEBUFFER = 1;  // driver code of the adapter that detection finds
 constexpr int GRAPHICS_MODE_640X480 = 0;
 
+// The pictures of the screen written when graphics mode is left (empty names: none).
+struct PictureFiles {
+  std::string png;
+  std::string svg;
+  bool any() const { return !png.empty() || !svg.empty(); }
+};
+
 // One graphics_line call as the device was asked for it.
 struct DrawnLine {
   long long x1, y1, x2, y2;
@@ -25,8 +32,9 @@ struct DrawnLine {
 
 class MemoryGraphics : public Graphics {
  public:
-  // picture_path: when not empty, the screen is written there as a PNG when graphics mode is left.
-  explicit MemoryGraphics(Console& console, std::string picture_path = {});
+  // pictures: written when graphics mode is left; one that cannot be written ends the run with
+  // EXIT_PICTURE_REFUSED and the reason.
+  explicit MemoryGraphics(Console& console, PictureFiles pictures = {});
 
   void detect(int& driver, int& mode) override;
   // Any driver path is accepted: this device needs no driver file.
@@ -39,7 +47,7 @@ class MemoryGraphics : public Graphics {
   // 0..2 normal. A style above 4 or a thickness above 3 (or below 0) is refused.
   void line_style(int style, unsigned pattern, int thickness) override;
   void line(long long x1, long long y1, long long x2, long long y2) override;
-  // Back to text mode: the picture is written (when asked for), the console's screen emptied.
+  // Back to text mode: the pictures are written (when asked for), the console's screen emptied.
   void close() override;
 
   bool initialised() const { return initialised_; }
@@ -61,13 +69,13 @@ class MemoryGraphics : public Graphics {
   virtual void screen_changed() {}
   virtual void leave_screen() {}
 
-  bool picture_wanted() const { return !picture_path_.empty(); }
+  bool picture_wanted() const { return pictures_.any(); }
   Console& console_;
 
  private:
   void require_initialised();
 
-  std::string picture_path_;
+  PictureFiles pictures_;
   bool initialised_ = false;
   int background_ = 0;
   int colour_ = 15;

@@ -47,8 +47,8 @@ long long monotonic_nanoseconds() {
 }
 }  // namespace
 
-SdlGraphics::SdlGraphics(Console& console, std::string picture_path)
-    : MemoryGraphics(console, std::move(picture_path)) {}
+SdlGraphics::SdlGraphics(Console& console, PictureFiles pictures, bool window)
+    : MemoryGraphics(console, std::move(pictures)), window_wanted_(window) {}
 
 SdlGraphics::~SdlGraphics() {
   close_window();
@@ -59,8 +59,9 @@ bool SdlGraphics::start_video() {
   if (video_ == Video::untried) {
     // With no display named there is nothing to open: SDL and its libraries stay unloaded.
     // (An SDL_VIDEODRIVER variable still chooses a driver of its own, for tests.)
-    bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-                         std::getenv("SDL_VIDEODRIVER") != nullptr;
+    bool display_named = window_wanted_ && (std::getenv("DISPLAY") != nullptr ||
+                                            std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                                            std::getenv("SDL_VIDEODRIVER") != nullptr);
     if (display_named && library_ == nullptr) {
       library_ = std::make_unique<SdlLibrary>();
       if (!load_sdl_library(*library_)) library_.reset();

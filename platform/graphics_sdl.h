@@ -16,9 +16,10 @@ struct SdlLibrary;
 
 class SdlGraphics : public MemoryGraphics, public KeySource {
  public:
-  // picture_path: see MemoryGraphics. When SPLINE_PLOT_TRACE names a file, a line
+  // pictures: see MemoryGraphics. window: false when the plot is only to be drawn in memory for
+  // its pictures (no display is looked for). When SPLINE_PLOT_TRACE names a file, a line
   // "presented <CLOCK_MONOTONIC nanoseconds>" is appended to it after every frame shown.
-  SdlGraphics(Console& console, std::string picture_path);
+  SdlGraphics(Console& console, PictureFiles pictures, bool window = true);
   ~SdlGraphics() override;
 
   // Keys pressed in the window since it opened, in order, also those pressed while drawing.
@@ -42,6 +43,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   void close_window();
   int key_of(const union SDL_Event& event);
 
+  bool window_wanted_;
   Video video_ = Video::untried;
   std::unique_ptr<SdlLibrary> library_;
   const SdlLibrary* sdl_ = nullptr;  // library_ once loaded

@@ -8,7 +8,15 @@ void runtime_error(int code, unsigned place) {
   throw RunEnd{RunEnd::RUNTIME_ERROR, code, place};
 }
 
+void runtime_error(int code, unsigned place, std::string diagnostic) {
+  throw RunEnd{RunEnd::RUNTIME_ERROR, code, place, false, std::move(diagnostic)};
+}
+
 void end_run(int exit_code) { throw RunEnd{RunEnd::REPORTED, exit_code}; }
+
+void end_run(int exit_code, std::string diagnostic) {
+  throw RunEnd{RunEnd::REPORTED, exit_code, PLACE_NONE, false, std::move(diagnostic)};
+}
 
 void end_by_break(bool shown) { throw RunEnd{RunEnd::BREAK, EXIT_BREAK, PLACE_NONE, shown}; }
 
@@ -19,6 +27,50 @@ void end_by_signal(int signal_number) {
 void act_on_noted_requests() {
   if (int signal_number = termination_signal()) end_by_signal(signal_number);
   if (break_noted()) end_by_break(false);
+}
+
+namespace {
+const char* description_of(int error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "file not found";
+    case ERROR_PATH_NOT_FOUND: return "path not found";
+    case ERROR_TOO_MANY_OPEN_FILES: return "too many open files";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case ERROR_DISK_READ: return "disk read error";
+    case ERROR_DISK_WRITE: return "disk write error";
+    case ERROR_INVALID_NUMERIC_FORMAT: return "invalid numeric format";
+    case ERROR_DIVISION_BY_ZERO: return "division by zero";
+    case ERROR_FLOATING_OVERFLOW: return "floating-point overflow";
+    case ERROR_INVALID_FLOATING_OPERATION: return "invalid floating-point operation";
+    default: return "failure";
+  }
+}
+}  // namespace
+
+std::string diagnostic_lines(const RunEnd& end) {
+  std::string text = end.diagnostic;
+  if (end.kind == RunEnd::RUNTIME_ERROR) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, " (run-time error %03d)", end.exit_code);
+    size_t first_end = text.find('\n');
+    if (text.empty()) text = description_of(end.exit_code);
+    if (first_end == std::string::npos) first_end = text.size();
+    text.insert(first_end, suffix);
+  }
+  std::string lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = text.size();
+    lines += "spline: " + text.substr(start, stop - start) + "\n";
+    start = stop + 1;
+  }
+  return lines;
+}
+
+void add_diagnostic(RunEnd& end, const std::string& line) {
+  if (!end.diagnostic.empty()) end.diagnostic += '\n';
+  end.diagnostic += line;
 }
 
 size_t format_runtime_error_line(const RunEnd& end, char* out) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/limits.h"
 
@@ -19,14 +20,20 @@ struct RunEnd {
   int exit_code;
   unsigned place = PLACE_NONE;  // RUNTIME_ERROR only
   bool shown = false;           // BREAK only: the console has shown "^C" already
+  // What a person reads on standard error after the terminal is given back, in English: one
+  // line or several (each without "spline: " and without its line end); empty: none, or for a
+  // run-time error the error's own description.
+  std::string diagnostic = {};
 };
 
 // The run-time error `code` at `place`: its exit code is the error number.
 [[noreturn]] void runtime_error(int code, unsigned place);
+[[noreturn]] void runtime_error(int code, unsigned place, std::string diagnostic);
 
 // An end whose message the caller has shown already (or that has none): the graphics failure,
-// too many nodes.
+// too many nodes; or one said only on standard error (a refused name or picture).
 [[noreturn]] void end_run(int exit_code);
+[[noreturn]] void end_run(int exit_code, std::string diagnostic);
 
 // Ctrl-Break: `shown` when the console has written "^C" already.
 [[noreturn]] void end_by_break(bool shown);
@@ -45,3 +52,9 @@ void act_on_noted_requests();
 
 // The run-time error line of an end, CR LF included, into out (at least 40 bytes); its length.
 size_t format_runtime_error_line(const RunEnd& end, char* out);
+
+// The lines for standard error of an end, each "spline: ..." with its LF; empty when none.
+std::string diagnostic_lines(const RunEnd& end);
+
+// Adds a line to an end's diagnostic (a hint after what it says).
+void add_diagnostic(RunEnd& end, const std::string& line);

@@ -72,18 +72,18 @@ bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
       return true;
     }
 
+    // Text outside the code page, and bytes that are no UTF-8, are a LOST key.
     Utf8Sequence sequence = decode_utf8(pending_, length_);
     if (sequence.status == Utf8Sequence::INCOMPLETE) {
       if (!no_more_coming) return false;
       consume(length_);
-      continue;
+      key = {ConsoleKey::LOST, 0};
+      return true;
     }
     consume(sequence.length);
-    if (sequence.status == Utf8Sequence::INVALID) continue;  // a stray or cut sequence
-    char32_t code_point = sequence.code_point;
-    unsigned char character = cp866_from_unicode(code_point);
-    if (character < 0x80) continue;  // no code page 866 character for it
-    key = {ConsoleKey::CHARACTER, character};
+    unsigned char character =
+        sequence.status == Utf8Sequence::COMPLETE ? cp866_from_unicode(sequence.code_point) : 0;
+    key = character < 0x80 ? ConsoleKey{ConsoleKey::LOST, 0} : ConsoleKey{ConsoleKey::CHARACTER, character};
     return true;
   }
   return false;

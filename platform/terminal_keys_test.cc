@@ -11,6 +11,7 @@
 namespace {
 constexpr ConsoleKey EXT{ConsoleKey::EXTENDED, 0};
 constexpr ConsoleKey key(unsigned char character) { return {ConsoleKey::CHARACTER, character}; }
+constexpr ConsoleKey lost() { return {ConsoleKey::LOST, 0}; }
 
 std::vector<ConsoleKey> decode(const std::string& bytes, bool no_more_coming) {
   TerminalKeyDecoder decoder;
@@ -24,7 +25,9 @@ std::vector<ConsoleKey> decode(const std::string& bytes, bool no_more_coming) {
 std::string describe(const std::vector<ConsoleKey>& keys) {
   std::string text;
   for (const ConsoleKey& k : keys)
-    text += k.kind == ConsoleKey::EXTENDED ? "[ext]" : "[" + std::to_string(k.character) + "]";
+    text += k.kind == ConsoleKey::EXTENDED ? "[ext]"
+            : k.kind == ConsoleKey::LOST   ? "[lost]"
+                                           : "[" + std::to_string(k.character) + "]";
   return text;
 }
 
@@ -59,10 +62,10 @@ TEST(TerminalKeyDecoder, BytesOfOneReadAsKeys) {
       {"Alt with a Cyrillic letter", "\x1b\xd0\x96z", {EXT, key('z')}},
       {"Cyrillic letters", "\xd0\x96\xd1\x91", {key(ZHE), key(YO)}},
       {"Cyrillic among cursor keys", "\xd0\x96\x1bOB\xd1\x91", {key(ZHE), EXT, key(YO)}},
-      {"a character outside the code page", "\xe2\x82\xac" "a", {key('a')}},
+      {"a character outside the code page", "\xe2\x82\xac" "a", {lost(), key('a')}},
       {"box drawing of the code page", "\xe2\x95\x94", {key(0xC9)}},
-      {"stray continuation byte", "\x96" "a", {key('a')}},
-      {"broken sequence", "\xd0" "a", {key('a')}},
+      {"stray continuation byte", "\x96" "a", {lost(), key('a')}},
+      {"broken sequence", "\xd0" "a", {lost(), key('a')}},
       {"unfinished CSI at the timeout", "\x1b[1;", {EXT}},
   };
   for (const Case& c : cases)

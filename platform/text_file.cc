@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/last_nets.h"
 #include "platform/limits.h"
@@ -29,7 +30,10 @@ void hand_over(OutputFile& file, TextFiles::WriteMode mode) {
       file.start += static_cast<size_t>(written);
       continue;
     }
-    if (file.error == 0) file.error = static_cast<int>(-written);
+    if (file.error == 0) {
+      file.error = static_cast<int>(-written);
+      file.reason = file.files->failure_errno();
+    }
     break;
   }
   file.start = 0;
@@ -57,10 +61,16 @@ InputFile::~InputFile() {
 
 void input_open(InputFile& file, TextFiles& files, const char* name, size_t length) {
   file.error = 0;
+  file.reason = 0;
+  file.name.assign(name, length);
+  file.line = file.column = 1;
+  file.after_cr = false;
+  file.detail.clear();
   file.identity = FileIdentity{};
   int handle = files.open_input(name, length, file.identity);
   if (handle < 0) {
     file.error = -handle;
+    file.reason = files.failure_errno();
     file.stream = nullptr;
     return;
   }
@@ -78,17 +88,35 @@ void input_open(InputFile& file, TextFiles& files, const char* name, size_t leng
 
 int input_peek(InputFile& file) {
   int byte = stream_peek(*file.stream);
-  if (file.stream->error != 0 && file.error == 0) file.error = file.stream->error;
+  if (file.stream->error != 0 && file.error == 0) {
+    file.error = file.stream->error;
+    file.reason = file.stream->files->failure_errno();
+  }
   return byte;
 }
 
-void input_advance(InputFile& file) { stream_advance(*file.stream); }
+void input_advance(InputFile& file) {
+  InputStream& stream = *file.stream;
+  if (stream.next >= stream.end) return;
+  unsigned char byte = stream.buffer[stream.next];
+  if (byte == '\r' || (byte == '\n' && !file.after_cr)) {
+    ++file.line;
+    file.column = 1;
+  } else if (byte != '\n') {
+    ++file.column;
+  }
+  file.after_cr = byte == '\r';
+  stream_advance(stream);
+}
 
 void input_close(InputFile& file) {
   if (file.stream == &file.own && file.own.handle >= 0) {
     int error = file.own.files->close(file.own.handle);
     file.own.handle = -1;
-    if (error != 0 && file.error == 0) file.error = error;
+    if (error != 0 && file.error == 0) {
+      file.error = error;
+      file.reason = file.own.files->failure_errno();
+    }
   }
   file.stream = nullptr;
 }
@@ -96,14 +124,18 @@ void input_close(InputFile& file) {
 void output_create(OutputFile& file, TextFiles& files, const char* name, size_t length,
                    const InputFile& input) {
   file.error = 0;
+  file.reason = 0;
+  file.name.assign(name, length);
   file.start = file.used = 0;
   int handle = files.create_output(name, length, input.identity);
   if (handle < 0) {
     file.error = -handle;
+    file.reason = files.failure_errno();
     return;
   }
   file.files = &files;
   file.handle = handle;
+  file.created = true;
 }
 
 void output_flush(OutputFile& file) {
@@ -111,6 +143,7 @@ void output_flush(OutputFile& file) {
 }
 
 void output_write(OutputFile& file, const char* bytes, size_t length) {
+  if (file.discarding) return;
   while (length > 0) {
     if (file.used == sizeof file.buffer) output_flush(file);
     size_t room = sizeof file.buffer - file.used;
@@ -126,9 +159,50 @@ void output_close(OutputFile& file) {
   if (file.files == nullptr) return;
   output_flush(file);
   int error = file.files->close(file.handle);
-  if (error != 0 && file.error == 0) file.error = error;
+  if (error != 0 && file.error == 0) {
+    file.error = error;
+    file.reason = file.files->failure_errno();
+  }
   file.files = nullptr;
   file.handle = TextFiles::NO_HANDLE;
+}
+
+void output_discard(OutputFile& file) {
+  file.discarding = true;
+  file.error = 0;
+}
+
+std::string shown_name(const InputFile& file) {
+  return file.name.empty() ? "(standard input)" : file.name;
+}
+
+std::string shown_name(const OutputFile& file) {
+  return file.name.empty() ? "(standard output)" : file.name;
+}
+
+namespace {
+std::string reason_text(int reason, int error) {
+  if (reason != 0) return std::strerror(reason);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "No such file or directory";
+    case ERROR_PATH_NOT_FOUND: return "No such directory";
+    case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
+    case ERROR_ACCESS_DENIED: return "Permission denied";
+    case ERROR_DISK_READ: return "Input/output error";
+    case ERROR_DISK_WRITE: return "No space left on device";
+    default: return "failed";
+  }
+}
+}  // namespace
+
+std::string describe_input_failure(const InputFile& file) {
+  const char* verb = file.stream == nullptr ? "cannot open '" : "cannot read '";
+  return verb + shown_name(file) + "': " + reason_text(file.reason, file.error);
+}
+
+std::string describe_output_failure(const OutputFile& file) {
+  const char* verb = file.created ? "cannot write '" : "cannot create '";
+  return verb + shown_name(file) + "': " + reason_text(file.reason, file.error);
 }
 
 OutputFile::~OutputFile() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // What tells two names of one file apart from two files.
 struct FileIdentity {
@@ -33,7 +34,7 @@ void stream_advance(InputStream& stream);
 // True when a byte (or the end) can be taken without waiting.
 bool stream_ready(InputStream& stream);
 
-// The device. Names are code page 866 text; handles are the device's own.
+// The device. Names reach the file system byte for byte; handles are the device's own.
 class TextFiles {
  public:
   virtual ~TextFiles() = default;
@@ -61,6 +62,11 @@ class TextFiles {
   virtual bool can_read_now(int handle) = 0;
   // 0 or the error number; the standard streams stay open.
   virtual int close(int handle) = 0;
+  // True when the two names denote one file, however spelled (for a name that does not exist
+  // yet: the same place in the same folder).
+  virtual bool same_file(const std::string& a, const std::string& b) = 0;
+  // The system's errno of the last failure (for the message a person reads), 0 when unknown.
+  virtual int failure_errno() const = 0;
   // A handle that was never opened by open_input or create_output.
   static constexpr int NO_HANDLE = -1;
 };
@@ -70,6 +76,14 @@ struct InputFile {
   InputStream* stream = nullptr;  // own, or the device's standard input
   FileIdentity identity;
   int error = 0;
+  int reason = 0;    // the system's errno behind error, 0 when none
+  std::string name;  // as given to the device; empty for the standard input
+  // Where the next byte stands: lines end at LF, CR LF or a lone CR; columns count bytes from 1.
+  long line = 1;
+  long column = 1;
+  bool after_cr = false;
+  // What a reader found wrong, for a person, with where it stands ("3:5: '1,5' is not a number").
+  std::string detail;
   InputFile() = default;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -85,6 +99,11 @@ void input_close(InputFile& file);
 struct OutputFile {
   TextFiles* files = nullptr;
   int handle = TextFiles::NO_HANDLE;
+  bool created = false;     // create succeeded (a later failure is one of writing)
+  bool discarding = false;  // a report nobody asked for: written text is dropped
+  bool utf8 = false;        // the report's lines in UTF-8 with LF (else code page 866 with CR LF)
+  int reason = 0;           // the system's errno behind error, 0 when none
+  std::string name;         // as given to the device; empty for the standard output
   char buffer[16384];
   size_t start = 0;  // the bytes [start, used) are not yet handed to the device
   size_t used = 0;
@@ -104,3 +123,12 @@ void output_create(OutputFile& file, TextFiles& files, const char* name, size_t 
 void output_write(OutputFile& file, const char* bytes, size_t length);
 void output_flush(OutputFile& file);  // hands the buffered text to the device
 void output_close(OutputFile& file);
+// Makes file a report that drops all it is given (never fails).
+void output_discard(OutputFile& file);
+
+// What a person reads about a failed file: "cannot open 'nodes.dat': No such file or directory".
+std::string describe_input_failure(const InputFile& file);
+std::string describe_output_failure(const OutputFile& file);
+// The name of a file for messages: the name, or "(standard input)" / "(standard output)".
+std::string shown_name(const InputFile& file);
+std::string shown_name(const OutputFile& file);

@@ -1,5 +1,6 @@
 #include "platform/text_file_memory.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/limits.h"
@@ -41,7 +42,10 @@ int MemoryTextFiles::open_handles() const {
 int MemoryTextFiles::open_input(const char* name, size_t length, FileIdentity& identity) {
   if (length == 0) return STANDARD_INPUT;
   File* f = find(std::string(name, length));
-  if (f == nullptr) return -ERROR_FILE_NOT_FOUND;
+  if (f == nullptr) {
+    failure_errno_ = ENOENT;
+    return -ERROR_FILE_NOT_FOUND;
+  }
   identity = FileIdentity{true, 0, 0};
   for (size_t i = 0; i < files_.size(); ++i)
     if (&files_[i] == f) identity.inode = i + 1;  // the file's place is its identity
@@ -55,7 +59,10 @@ int MemoryTextFiles::create_output(const char* name, size_t length, const FileId
   File* f = find(key);
   if (f != nullptr && input.known) {
     for (size_t i = 0; i < files_.size(); ++i)
-      if (&files_[i] == f && input.inode == i + 1) return -ERROR_ACCESS_DENIED;
+      if (&files_[i] == f && input.inode == i + 1) {
+        failure_errno_ = 0;
+        return -ERROR_ACCESS_DENIED;
+      }
   }
   if (f == nullptr) {
     files_.push_back({key, {}});
@@ -88,7 +95,10 @@ long MemoryTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
       handle == STANDARD_INPUT)
     return -ERROR_DISK_WRITE;
   size_t room = capacity_ - written_;
-  if (room == 0) return -ERROR_DISK_WRITE;
+  if (room == 0) {
+    failure_errno_ = ENOSPC;
+    return -ERROR_DISK_WRITE;
+  }
   size_t count = size < room ? size : room;
   std::string& target =
       handle == STANDARD_OUTPUT ? standard_output_ : handles_[handle].file->bytes;

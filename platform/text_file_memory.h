@@ -14,7 +14,7 @@ class MemoryTextFiles : public TextFiles {
  public:
   explicit MemoryTextFiles(std::string standard_input_bytes = {});
 
-  // Names are code page 866 text, as the run passes them.
+  // Names as the run passes them to the device.
   void add_file(const std::string& name, std::string bytes);
   // The bytes of a file; nullptr when there is none of that name.
   const std::string* file(const std::string& name) const;
@@ -34,8 +34,11 @@ class MemoryTextFiles : public TextFiles {
   }
   bool can_read_now(int) override { return true; }
   int close(int handle) override;
+  int failure_errno() const override { return failure_errno_; }
+  bool same_file(const std::string& a, const std::string& b) override { return a == b; }
 
  private:
+  int failure_errno_ = 0;
   struct File {
     std::string name;
     std::string bytes;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 
-#include "platform/cp866.h"
 #include "platform/last_nets.h"
 #include "platform/limits.h"
 #include "platform/run_end.h"
@@ -94,19 +96,33 @@ int write_all(int fd, const char* text, size_t length) {
   return 0;
 }
 
+int SystemTextFiles::failed(int errno_value, int error_number) {
+  failure_errno_ = errno_value;
+  return -error_number;
+}
+
+// A name as the file system takes it: the bytes given, ended by NUL. False when it cannot be
+// (too long, or a NUL inside).
+static bool to_path(const char* name, size_t length, char (&path)[MAX_PATH_BYTES]) {
+  if (length >= MAX_PATH_BYTES || std::memchr(name, '\0', length) != nullptr) return false;
+  std::memcpy(path, name, length);
+  path[length] = '\0';
+  return true;
+}
+
 int SystemTextFiles::open_input(const char* name, size_t length, FileIdentity& identity) {
   int fd = STDIN_FILENO;
   if (length > 0) {
     char path[MAX_PATH_BYTES];
-    cp866_text_to_utf8(name, length, path, sizeof path);
+    if (!to_path(name, length, path)) return failed(ENAMETOOLONG, ERROR_PATH_NOT_FOUND);
     fd = open_waiting(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -error_number_for(errno, path);
+    if (fd < 0) return failed(errno, error_number_for(errno, path));
   }
   struct stat info;
   if (fstat(fd, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       if (fd != STDIN_FILENO) ::close(fd);
-      return -ERROR_ACCESS_DENIED;
+      return failed(EISDIR, ERROR_ACCESS_DENIED);
     }
     // Only a regular file can be the results file too; a terminal or a pipe is not emptied by it.
     if (S_ISREG(info.st_mode)) identity = identity_of(info);
@@ -118,22 +134,22 @@ int SystemTextFiles::create_output(const char* name, size_t length, const FileId
   int fd = STDOUT_FILENO;
   if (length > 0) {
     char path[MAX_PATH_BYTES];
-    cp866_text_to_utf8(name, length, path, sizeof path);
+    if (!to_path(name, length, path)) return failed(ENAMETOOLONG, ERROR_PATH_NOT_FOUND);
     // Opened without truncation first: emptying the input data file would lose the nodes.
     fd = open_waiting(path, O_WRONLY | O_CREAT | O_CLOEXEC);
-    if (fd < 0) return -error_number_for(errno, path);
+    if (fd < 0) return failed(errno, error_number_for(errno, path));
   }
   struct stat info;
   if (fstat(fd, &info) == 0) {
     FileIdentity output = identity_of(info);
     if (input.known && output.device == input.device && output.inode == input.inode) {
       if (fd != STDOUT_FILENO) ::close(fd);
-      return -ERROR_ACCESS_DENIED;
+      return failed(0, ERROR_ACCESS_DENIED);  // the input data file itself: no errno says so
     }
     if (length > 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
-      int error = error_number_for(errno, "");
+      int truncate_errno = errno;
       ::close(fd);
-      return -error;
+      return failed(truncate_errno, error_number_for(truncate_errno, ""));
     }
   }
   return fd;
@@ -147,7 +163,7 @@ long SystemTextFiles::read(int handle, unsigned char* buffer, size_t size) {
       act_on_noted_requests();
       continue;
     }
-    return errno == EISDIR ? -ERROR_ACCESS_DENIED : -ERROR_DISK_READ;
+    return failed(errno, errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_DISK_READ);
   }
 }
 
@@ -155,7 +171,8 @@ long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
   for (;;) {
     if (mode == AT_END_NO_WAIT) {
       pollfd ready{handle, POLLOUT, 0};
-      if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return -ERROR_DISK_WRITE;
+      if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0)
+        return failed(EAGAIN, ERROR_DISK_WRITE);
       if (size > ATOMIC_PIPE_WRITE) size = ATOMIC_PIPE_WRITE;
     }
     ssize_t written = ::write(handle, bytes, size);
@@ -166,10 +183,11 @@ long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
         continue;
       }
       if (termination_signal() == 0 && !break_noted()) continue;
-      return -ERROR_DISK_WRITE;
+      return failed(EINTR, ERROR_DISK_WRITE);
     }
+    int write_errno = written == 0 ? ENOSPC : errno;
     if (mode == DURING_RUN) act_on_noted_requests();  // SIGPIPE: the reader has gone
-    return written == 0 ? -ERROR_DISK_WRITE : -write_error_number(errno);
+    return failed(write_errno, write_error_number(write_errno));
   }
 }
 
@@ -182,8 +200,32 @@ bool SystemTextFiles::can_read_now(int handle) {
   return poll(&ready, 1, 0) > 0;
 }
 
+namespace {
+// The folder of a name made absolute and free of links, with the last part as given: where a
+// file of that name is or would be. Empty when the folder does not exist.
+std::string place_of(const std::string& name) {
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) == nullptr) return {};
+  return std::string(resolved) + "/" + last;
+}
+}  // namespace
+
+bool SystemTextFiles::same_file(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  bool a_exists = stat(a.c_str(), &first) == 0;
+  bool b_exists = stat(b.c_str(), &second) == 0;
+  if (a_exists && b_exists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  if (a_exists || b_exists) return false;
+  std::string place = place_of(a);
+  return !place.empty() && place == place_of(b);
+}
+
 int SystemTextFiles::close(int handle) {
   if (handle <= STDERR_FILENO) return 0;
   if (::close(handle) == 0) return 0;
+  failure_errno_ = errno;
   return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_WRITE : ERROR_ACCESS_DENIED;
 }

@@ -18,9 +18,13 @@ class SystemTextFiles : public TextFiles {
   void write_message(int stream, const char* text, size_t length) override;
   bool can_read_now(int handle) override;
   int close(int handle) override;
+  int failure_errno() const override { return failure_errno_; }
+  bool same_file(const std::string& a, const std::string& b) override;
 
  private:
+  int failed(int errno_value, int error_number);  // keeps errno_value, gives -error_number
   InputStream standard_input_;
+  int failure_errno_ = 0;
 };
 
 // The run's error number for an errno of open or create (path is the UTF-8 name that failed).

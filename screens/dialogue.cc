@@ -57,12 +57,13 @@ void show_frame(Console& console, int top, const Cp866Text<N>& prompt) {
 }  // namespace
 
 void run_dialogue(Console& console, char* input_file_name, size_t& input_length,
-                  char* results_file_name, size_t& results_length) {
+                  char* results_file_name, size_t& results_length, bool& lost_characters) {
   static constexpr Cp866Text INPUT_PROMPT("Введите  имя  файла  исходных  данных ");
   static constexpr Cp866Text RESULTS_PROMPT("Введите  имя  файла  результатов расчета ");
 
   show_title_screen(console);
   wait_for_enter(console);
+  console.take_lost_characters();  // what was typed at the title screen is not kept
 
   console_window(console, 1, 1, 75, 21);
   console_background(console, 7);
@@ -80,4 +81,5 @@ void run_dialogue(Console& console, char* input_file_name, size_t& input_length,
   console_text_colour(console, 0);
   console_clear(console);
   results_length = console_read_line(console, results_file_name, NAME_LIMIT);
+  lost_characters = console.take_lost_characters();
 }

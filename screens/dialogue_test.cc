@@ -74,12 +74,13 @@ struct Names {
   size_t input_length = 0;
   char results[256];
   size_t results_length = 0;
+  bool lost = false;
 };
 
 // Runs the dialogue on the keys until they are used up, as the user sees it at that moment.
 void run_until_keys_used_up(MemoryConsole& console, Names& names) {
   EXPECT_THROW(run_dialogue(console, names.input, names.input_length, names.results,
-                            names.results_length),
+                            names.results_length, names.lost),
                MemoryConsole::KeysUsedUp);
 }
 
@@ -165,7 +166,7 @@ TEST(DialogueScreens, NameLongerThanItsFieldKeepsEveryCharacter) {
   MemoryConsole console;
   console.type("\r" "abcdefghijklmno\rout.txt\r");
   Names names;
-  run_dialogue(console, names.input, names.input_length, names.results, names.results_length);
+  run_dialogue(console, names.input, names.input_length, names.results, names.results_length, names.lost);
   EXPECT_EQ(std::string(names.input, names.input_length), "abcdefghijklmno");
   EXPECT_EQ(std::string(names.results, names.results_length), "out.txt");
   EXPECT_EQ(console.keys_left(), 0u);
@@ -175,7 +176,7 @@ TEST(DialogueScreens, NamesAndTheScreenAtTheEnd) {
   MemoryConsole console;
   console.type("\r" + cp866("узлы.dat") + "\r\r");
   Names names;
-  run_dialogue(console, names.input, names.input_length, names.results, names.results_length);
+  run_dialogue(console, names.input, names.input_length, names.results, names.results_length, names.lost);
   EXPECT_EQ(std::string(names.input, names.input_length), cp866("узлы.dat"));
   EXPECT_EQ(names.results_length, 0u);
   // Enter scrolled the second field empty; the cursor waits at its start during loading.
@@ -191,7 +192,7 @@ TEST(DialogueScreens, RunTimeErrorOverThePromptScreen) {
   console.set_standard_output_is_screen(true);
   console.type("\rmissing.dat\rout.txt\r");
   Names names;
-  run_dialogue(console, names.input, names.input_length, names.results, names.results_length);
+  run_dialogue(console, names.input, names.input_length, names.results, names.results_length, names.lost);
   const char message[] = "Runtime error 002 at 0001:0010.\r\n";
   ASSERT_TRUE(console.show_standard_output_text(message, sizeof message - 1));
   ExpectedScreen expected = prompt_screen(true);

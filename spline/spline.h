@@ -11,6 +11,11 @@
 // Where build_spline's rows go: the results file (task/results_file.h) or a test's record.
 class SplineRows {
  public:
+  // Where the computation stands, told before each step (for what a person reads when a fault
+  // ends the run there): the sweep at inner node i, the back substitution at node i, the row of
+  // interval i, the midpoint of interval i.
+  enum Stage { SWEEP, BACK_SUBSTITUTION, COEFFICIENTS, MIDPOINT };
+  virtual void now_at(Stage, int) {}
   virtual void coefficient_row(int i, Real A, Real b, Real c, Real d) = 0;
   virtual void midpoint_heading() = 0;
   virtual void midpoint_row(Real m, Real value, Real derivative) = 0;

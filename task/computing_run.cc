@@ -28,8 +28,9 @@ class ReportsOnly : public ScreenlessConsole {
 void compute(TextFiles& files, Console& console) {
   ProblemData problem;
   OutputFile results;
+  LaterLines later;  // warnings of the loading: not part of the bytes of this run
   load_files(console, files, INPUT_NAME, sizeof INPUT_NAME - 1, RESULTS_NAME,
-             sizeof RESULTS_NAME - 1, problem, results);
+             sizeof RESULTS_NAME - 1, problem, results, later);
   ResultsRows rows(results);
   build_spline(problem.n, problem.X, problem.F, problem.c, rows);
   output_close(results);

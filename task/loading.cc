@@ -1,6 +1,8 @@
 #include "task/loading.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <string>
 
 #include "platform/run_end.h"
 #include "screens/dialogue.h"
@@ -82,6 +84,15 @@ bool at_end_of_file(InputFile& file) {
   return next < 0 || next == CTRL_Z;
 }
 
+bool at_end_of_data(InputFile& file) {
+  int next = input_peek(file);
+  while (next >= 0 && next <= 32 && next != CTRL_Z) {
+    input_advance(file);
+    next = input_peek(file);
+  }
+  return next < 0 || next == CTRL_Z;
+}
+
 Real read_real(InputFile& file) {
   if (file.error != 0) return Real();
   int next = input_peek(file);
@@ -90,6 +101,8 @@ Real read_real(InputFile& file) {
     next = input_peek(file);
   }
   if (next < 0 || next == CTRL_Z) return Real();
+  long line = file.line;
+  long column = file.column;
   char token[MAX_TOKEN];
   size_t length = 0;
   while (length < MAX_TOKEN && next > 32) {
@@ -97,18 +110,27 @@ Real read_real(InputFile& file) {
     input_advance(file);
     next = input_peek(file);
   }
+  std::string where = std::to_string(line) + ":" + std::to_string(column) + ": '" +
+                      std::string(token, length) + "'";
   long double value = 0;
   if (!parse_literal(token, length, value)) {
     file.error = INVALID_NUMERIC_FORMAT;
+    file.detail = where + " is not a number";
     return Real();
   }
-  return store(value);
+  try {
+    return store(value);
+  } catch (RunEnd& end) {  // too large for storage: said with the file and the place
+    end.diagnostic = shown_name(file) + ":" + where + " is too large for a stored real";
+    throw;
+  }
 }
 
 void skip_line(InputFile& file) {
   if (file.error != 0) return;
   for (int next = input_peek(file); next >= 0 && next != CTRL_Z; next = input_peek(file)) {
     input_advance(file);
+    if (next == '\n') return;
     if (next == '\r') {
       if (input_peek(file) == '\n') input_advance(file);
       return;
@@ -116,19 +138,51 @@ void skip_line(InputFile& file) {
   }
 }
 
-void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results) {
+void check_input(const InputFile& file, unsigned place) {
+  if (file.error == 0) return;
+  if (!file.detail.empty()) runtime_error(file.error, place, shown_name(file) + ":" + file.detail);
+  runtime_error(file.error, place, describe_input_failure(file));
+}
+
+void check_output(const OutputFile& file, unsigned place) {
+  if (file.error == 0) return;
+  runtime_error(file.error, place, describe_output_failure(file));
+}
+
+void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results,
+                LaterLines& later) {
   problem.n = -1;
+  bool warned = false;
   write_title_lines(results);
   for (;;) {
-    bool at_end = at_end_of_file(input);
-    check_io(input.error, PLACE_END_OF_FILE);
+    // The end of the data before the first number of a node ends the loading: blank and empty
+    // lines after the last node add nothing.
+    bool at_end = at_end_of_data(input);
+    check_input(input, PLACE_END_OF_FILE);
     if (at_end) break;
     if (problem.n == MAX_NODES - 1) too_many_nodes(console);
     problem.n = static_cast<int16_t>(problem.n + 1);
+    long line = input.line;  // where the node's x stands
     problem.X[problem.n] = read_real(input);
+    bool f_missing = false;
+    bool f_on_next_line = false;
+    if (input.error == 0) {  // the blanks before F: does a line end, or the data, come first?
+      for (int next = input_peek(input); next >= 0 && next <= 32 && next != CTRL_Z;
+           next = input_peek(input))
+        input_advance(input);
+      f_on_next_line = input.line != line;
+      f_missing = at_end_of_file(input);
+    }
     problem.F[problem.n] = read_real(input);
     skip_line(input);
-    check_io(input.error, PLACE_READ_NODE);
+    check_input(input, PLACE_READ_NODE);
+    if ((f_missing || f_on_next_line) && !warned) {
+      warned = true;
+      later.add("warning: " + shown_name(input) + ":" + std::to_string(line) + ": node " +
+                std::to_string(problem.n) +
+                (f_missing ? " has no value: F is 0 (the data ended after its x)"
+                           : " takes its value F from the next line"));
+    }
     write_node_row(results, problem.n, problem.X[problem.n], problem.F[problem.n]);
   }
   write_coefficient_heading(results);
@@ -136,23 +190,46 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
 
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results) {
+                OutputFile& results, LaterLines& later) {
   InputFile input;
   input_open(input, files, input_name, input_length);
-  check_io(input.error, PLACE_OPEN_INPUT);
+  check_input(input, PLACE_OPEN_INPUT);
   output_create(results, files, results_name, results_length, input);
-  check_io(results.error, PLACE_CREATE_RESULTS);
-  load_nodes(console, input, problem, results);
+  if (results.error == ERROR_ACCESS_DENIED && results.reason == 0)
+    runtime_error(results.error, PLACE_CREATE_RESULTS,
+                  "'" + shown_name(results) + "' is the input data file itself: it is not emptied");
+  check_output(results, PLACE_CREATE_RESULTS);
+  load_nodes(console, input, problem, results, later);
   input_close(input);
-  check_io(input.error, PLACE_CLOSE_INPUT);
+  check_input(input, PLACE_CLOSE_INPUT);
+}
+
+void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::string& input_name,
+                    const std::string& results_name) {
+  for (const std::string* picture : {&pictures.png, &pictures.svg}) {
+    if (picture->empty()) continue;
+    for (const std::string* data : {&input_name, &results_name}) {
+      if (data->empty() || !files.same_file(*picture, *data)) continue;
+      end_run(EXIT_PICTURE_REFUSED, "the picture '" + *picture + "' would replace the " +
+                                        (data == &input_name ? "input data file '"
+                                                             : "results file '") +
+                                        *data + "'; nothing was written");
+    }
+  }
 }
 
 void load_problem(Console& console, TextFiles& files, ProblemData& problem, OutputFile& results,
-                  char results_file_name[MAX_NAME_LENGTH + 1]) {
+                  char results_file_name[MAX_NAME_LENGTH + 1], const PictureFiles& pictures,
+                  LaterLines& later) {
   char input_file_name[MAX_NAME_LENGTH + 1];
   size_t input_length = 0;
   size_t results_length = 0;
-  run_dialogue(console, input_file_name, input_length, results_file_name, results_length);
+  bool lost = false;
+  run_dialogue(console, input_file_name, input_length, results_file_name, results_length, lost);
+  // A name with a character the code page lacks would open another file than the one meant.
+  if (lost)
+    end_run(EXIT_DATA_REFUSED,
+            "a typed file name holds a character that code page 866 lacks; nothing was opened");
 
   char input_name[USED_NAME_LENGTH];
   char results_name[USED_NAME_LENGTH];
@@ -160,6 +237,24 @@ void load_problem(Console& console, TextFiles& files, ProblemData& problem, Outp
   size_t results_name_length;
   take_name(input_file_name, input_length, input_name, input_name_length);
   take_name(results_file_name, results_length, results_name, results_name_length);
-  load_files(console, files, input_name, input_name_length, results_name, results_name_length,
-             problem, results);
+  // The file system's names are UTF-8; the typed ones are code page 866.
+  char input_path[4 * USED_NAME_LENGTH];
+  char results_path[4 * USED_NAME_LENGTH];
+  size_t input_path_length = cp866_text_to_utf8(input_name, input_name_length, input_path,
+                                                sizeof input_path);
+  size_t results_path_length = cp866_text_to_utf8(results_name, results_name_length,
+                                                  results_path, sizeof results_path);
+  check_pictures(files, pictures, std::string(input_path, input_path_length),
+                 std::string(results_path, results_path_length));
+  try {
+    load_files(console, files, input_path, input_path_length, results_path, results_path_length,
+               problem, results, later);
+  } catch (RunEnd& end) {
+    if (end.exit_code == ERROR_FILE_NOT_FOUND && end.place == PLACE_OPEN_INPUT &&
+        console.reads_piped_lines())
+      add_diagnostic(end, "the answers came from standard input: its first line is the Enter of "
+                          "the title screen, the second the input file's name; to read nodes "
+                          "from standard input, run 'spline - [RESULTS]'");
+    throw;
+  }
 }

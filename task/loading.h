@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/console.h"
+#include "platform/graphics_memory.h"
 #include "platform/limits.h"
 #include "platform/text_file.h"
 #include "task/run_task.h"
@@ -13,22 +15,37 @@
 // that follows: 106 for a token that is no number (the other reads and the line skip of the same
 // node then do nothing).
 bool at_end_of_file(InputFile& file);
+bool at_end_of_data(InputFile& file);  // only blanks and line ends (skipped) are left
 Real read_real(InputFile& file);
-void skip_line(InputFile& file);
+void skip_line(InputFile& file);  // a line ends at LF, CR LF or a lone CR
+
+// The checks after the file operations: a failure ends the run with its error number, the place,
+// and what a person reads about it (the name, the line and column of a bad number, the reason).
+void check_input(const InputFile& file, unsigned place);
+void check_output(const OutputFile& file, unsigned place);
+
+// A picture that names the input data file or the results file (however spelled) ends the run
+// with EXIT_PICTURE_REFUSED before anything is written.
+void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::string& input_name,
+                    const std::string& results_name);
 
 // The part of loading after both files are open: the node section of the results file (title,
 // one row per node as it is read) and the heading of the coefficient section. A node past
-// MAX_NODES ends the run with a message on the console.
-void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results);
+// MAX_NODES ends the run with a message on the console. A node whose F stands on the next line or
+// is missing at the end of the data gets one warning per run in `later`.
+void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results,
+                LaterLines& later);
 
-// Loading from two names (code page 866, at most USED_NAME_LENGTH each): the input data file
-// opened, the results file created, load_nodes, the input data file closed.
+// Loading from two names as the file system takes them (empty: the standard stream): the input
+// data file opened, the results file created, load_nodes, the input data file closed.
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results);
+                OutputFile& results, LaterLines& later);
 
-// The whole of loading: the dialogue, then load_files with the names cut to USED_NAME_LENGTH.
-// On return the results file is open and holds the node section and the heading of the
-// coefficient section.
+// The whole of loading in the dialogue: the names typed (a character code page 866 lacks ends the
+// run with EXIT_DATA_REFUSED), cut to USED_NAME_LENGTH, as UTF-8 checked against the pictures,
+// then load_files. On return the results file is open and holds the node section and the heading
+// of the coefficient section.
 void load_problem(Console& console, TextFiles& files, ProblemData& problem, OutputFile& results,
-                  char results_file_name[MAX_NAME_LENGTH + 1]);
+                  char results_file_name[MAX_NAME_LENGTH + 1], const PictureFiles& pictures,
+                  LaterLines& later);

@@ -166,7 +166,7 @@ TEST(AtEndOfFile, OnlyNoCharacterOrCtrlZ) {
   }
 }
 
-// A line ends at CR, with one LF after it; a bare LF is no line end; Ctrl-Z is left unread.
+// A line ends at LF, at CR LF or at a lone CR; Ctrl-Z is left unread.
 TEST(SkipLine, LineEnds) {
   struct Case {
     const char* bytes;
@@ -175,13 +175,13 @@ TEST(SkipLine, LineEnds) {
   const Case cases[] = {
       {"3 4\r\nrest", "rest"},
       {"3 4\rrest", "rest"},
-      {"3\nrest\r\nnext", "next"},
+      {"3\nrest\r\nnext", "rest\r\nnext"},
       {"3\r\r\nrest", "\r\nrest"},
       {"3\r\n\nrest", "\nrest"},
       {"\r\nrest", "rest"},
       {"3 4\x1A\r\nrest", "\x1A\r\nrest"},
       {"3 4", ""},
-      {"0 0\n1 1\n2 2\n", ""},
+      {"0 0\n1 1\n2 2\n", "1 1\n2 2\n"},
   };
   for (const Case& c : cases) {
     TempInput input(c.bytes);
@@ -192,6 +192,8 @@ TEST(SkipLine, LineEnds) {
 }
 
 struct Loaded {
+  std::string warnings;
+  std::string path;
   int n;
   std::vector<std::pair<long double, long double>> nodes;
   std::string results;
@@ -202,12 +204,15 @@ Loaded load(const std::string& input_bytes) {
   TempInput input(input_bytes);  // only for its file; load_problem opens it again by name
   const std::string results_path = make_temp_path();
   ScriptedConsole console({"", input.path, results_path});
+  LaterLines later;
   ProblemData problem;
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];
-  load_problem(console, test_files(), problem, results, results_file_name);
+  load_problem(console, test_files(), problem, results, results_file_name, PictureFiles{}, later);
   output_close(results);
   Loaded loaded;
+  loaded.warnings = later.text;
+  loaded.path = input.path;
   loaded.n = problem.n;
   for (int k = 0; k <= problem.n; ++k)
     loaded.nodes.emplace_back(problem.X[k].value(), problem.F[k].value());
@@ -233,20 +238,48 @@ TEST(LoadProblem, NodesFromTheLinesOfTheFile) {
       {"Ctrl-Z inside a line", "0 0\r\n1 1\x1A""5 5\r\n", {{0, 0}, {1, 1}}},
       {"CR alone ends a line", "0 0\r1 1\r", {{0, 0}, {1, 1}}},
       {"tabs and blanks", "\t0\t\t1  \r\n  2 3\r\n", {{0, 1}, {2, 3}}},
-      {"empty line after the last node: one more node (0, 0)", "0 1\r\n1 2\r\n\r\n",
-       {{0, 1}, {1, 2}, {0, 0}}},
-      {"blank line after the last node", "0 1\r\n   ", {{0, 1}, {0, 0}}},
+      {"an empty line after the last node adds no node", "0 1\r\n1 2\r\n\r\n", {{0, 1}, {1, 2}}},
+      {"a line of blanks after the last node adds no node", "0 1\r\n \t \r\n", {{0, 1}}},
+      {"blanks at the very end add no node", "0 1\r\n   ", {{0, 1}}},
       {"empty lines between nodes change nothing", "0 1\r\n\r\n\r\n1 2\r\n", {{0, 1}, {1, 2}}},
       {"a third number is ignored", "1 2 3\r\n4 5\r\n", {{1, 2}, {4, 5}}},
       {"a single number takes F from the next line", "1\r\n2 3\r\n4 5\r\n", {{1, 2}, {4, 5}}},
       {"a node over a bare LF", "1\n2\r\n", {{1, 2}}},
-      {"bare LF line ends: only one node", "0 0\n1 1\n2 2\n", {{0, 0}}},
+      {"bare LF line ends", "0 0\n1 1\n2 2\n", {{0, 0}, {1, 1}, {2, 2}}},
       {"a single number at the end: F is 0", "0 1\r\n5", {{0, 1}, {5, 0}}},
   };
   for (const Case& c : cases) {
     Loaded loaded = load(c.bytes);
     EXPECT_EQ(loaded.n, static_cast<int>(c.nodes.size()) - 1) << c.what;
     EXPECT_EQ(loaded.nodes, c.nodes) << c.what;
+    // The same file written with bare LF line ends gives the same nodes.
+    std::string lf;
+    for (const char* b = c.bytes; *b != '\0'; ++b)
+      if (!(b[0] == '\r' && b[1] == '\n')) lf += *b;
+    if (lf == c.bytes) continue;
+    Loaded again = load(lf);
+    EXPECT_EQ(again.nodes, c.nodes) << c.what << ", with LF line ends";
+  }
+}
+
+// A node whose F stands on the next line, or is missing at the end of the data, is loaded as
+// always, with one warning for the run naming the first line where it happened.
+TEST(LoadProblem, OneNumberOnALineIsWarnedOnce) {
+  struct Case {
+    const char* bytes;
+    const char* warning;  // after "spline: warning: FILE:"
+  };
+  const Case cases[] = {
+      {"0 1\r\n2\r\n3\r\n4\r\n5\r\n", "2: node 1 takes its value F from the next line"},
+      {"0 1\r\n5", "2: node 1 has no value: F is 0 (the data ended after its x)"},
+      {"0 1\r\n5\r\n\r\n", "2: node 1 has no value: F is 0 (the data ended after its x)"},
+      {"0 1\r\n2 3\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    Loaded loaded = load(c.bytes);
+    std::string expected =
+        c.warning == nullptr ? "" : "spline: warning: " + loaded.path + ":" + c.warning + "\n";
+    EXPECT_EQ(loaded.warnings, expected) << c.bytes;
   }
 }
 
@@ -257,7 +290,6 @@ TEST(LoadProblem, EchoesTheNodesIntoTheResultsFile) {
                                    "\r\n"
                                    "     X[0]=  0.00  F[0]=  1.00\r\n"
                                    "     X[1]= -1.50  F[1]=  2.25\r\n"
-                                   "     X[2]=  0.00  F[2]=  0.00\r\n"
                                    "\r\n"
                                    "            Коэффициенты сплайнов\r\n"
                                    "\r\n"));
@@ -280,10 +312,11 @@ TEST(LoadProblem, AFaultyNumberEndsTheRunAfterTheRowsBeforeIt) {
     EXPECT_RUNTIME_ERROR(
         {
           ScriptedConsole console({"", input.path, results_path});
+  LaterLines later;
           ProblemData problem;
           OutputFile results;
           char results_file_name[MAX_NAME_LENGTH + 1];
-          load_problem(console, test_files(), problem, results, results_file_name);
+          load_problem(console, test_files(), problem, results, results_file_name, PictureFiles{}, later);
         },
         c.code);
     EXPECT_EQ(read_bytes(results_path), cp866("       Исходные данные по задаче\r\n"
@@ -302,13 +335,14 @@ TEST(LoadProblem, MoreThan101NodesEndTheRun) {
   TempInput input(bytes);
   const std::string results_path = make_temp_path();
   ScriptedConsole console({"", input.path, results_path});
+  LaterLines later;
   RunEnd end{};
   RUN_END_OF(
       {
         ProblemData problem;
         OutputFile results;
         char results_file_name[MAX_NAME_LENGTH + 1];
-        load_problem(console, test_files(), problem, results, results_file_name);
+        load_problem(console, test_files(), problem, results, results_file_name, PictureFiles{}, later);
       },
       end);
   EXPECT_EQ(end.kind, RunEnd::REPORTED);

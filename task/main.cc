@@ -1,28 +1,62 @@
-// Program entry: installs the last nets, picks the console and the graphics device for where the
-// program runs, and returns what the program's run ends with.
+// Program entry: the command line read, the last nets installed, the console and the graphics
+// device picked for where the program runs, and what the program's run ends with returned.
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/console_headless.h"
 #include "platform/console_terminal.h"
 #include "platform/graphics_sdl.h"
 #include "platform/last_nets.h"
+#include "platform/limits.h"
 #include "platform/text_file_system.h"
+#include "task/command_line.h"
 #include "task/program.h"
 
-int main() {
+namespace {
+// The dialogue's picture: SPLINE_PLOT_PNG, an SVG when its name ends in ".svg".
+PictureFiles dialogue_pictures() {
+  PictureFiles pictures;
+  const char* name = std::getenv("SPLINE_PLOT_PNG");
+  if (name == nullptr || *name == '\0') return pictures;
+  size_t length = std::strlen(name);
+  if (length >= 4 && std::strcmp(name + length - 4, ".svg") == 0)
+    pictures.svg = name;
+  else
+    pictures.png = name;
+  return pictures;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line = parse_command_line(argc, argv);
+  if (line.action == CommandLine::HELP || line.action == CommandLine::VERSION) {
+    std::string text = line.action == CommandLine::HELP ? usage_text() : version_line();
+    return write_all(STDOUT_FILENO, text.data(), text.size()) == 0 ? EXIT_NORMAL
+                                                                   : ERROR_DISK_WRITE;
+  }
+  if (line.action == CommandLine::USAGE_ERROR) {
+    write_all(STDERR_FILENO, line.error.data(), line.error.size());
+    return EXIT_USAGE;
+  }
+  RunRequest& request = line.request;
+  if (request.dialogue) request.pictures = dialogue_pictures();
+  // A report for the user's terminal is written to be read there.
+  if (!request.dialogue && line.results_is_standard && isatty(STDOUT_FILENO)) request.utf8 = true;
+
   install_last_nets();
   SystemTextFiles files;
-  // On a terminal the dialogue is drawn there; a scripted run (input from a pipe or a file) gets
-  // the headless console, which reads its lines from standard input.
-  std::unique_ptr<TerminalConsole> terminal = isatty(STDIN_FILENO) ? TerminalConsole::open() : nullptr;
+  // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the
+  // headless console, which reads its lines from standard input. The command line's key wait
+  // reads the terminal raw, drawing nothing, unless the nodes come from standard input.
+  std::unique_ptr<TerminalConsole> terminal;
+  if (isatty(STDIN_FILENO) && (request.dialogue || (request.key_wait && !line.input_is_standard)))
+    terminal = TerminalConsole::open(request.dialogue);
   HeadlessConsole headless(files.standard_input());
   Console& console = terminal ? static_cast<Console&>(*terminal) : headless;
-  // The graphics device: a window when there is a display; else no adapter, or the memory
-  // screen when a picture of the plot is asked for.
-  const char* picture = std::getenv("SPLINE_PLOT_PNG");
-  SdlGraphics graphics(console, picture != nullptr ? picture : "");
-  return run_program(console, graphics, files);
+  SdlGraphics graphics(console, request.pictures, request.dialogue || request.key_wait);
+  return run_program(request, console, graphics, files);
 }

@@ -8,11 +8,15 @@
 #include "task/run_task.h"
 
 namespace {
+void write_error_lines(TextFiles& files, const std::string& lines) {
+  if (!lines.empty()) files.write_message(2, lines.data(), lines.size());
+}
+
 // The end of a run that did not end in order. The results file has handed over what was written
 // (its owner, run_task, is gone); then graphics mode is left, the end's message shown, the
 // terminal given back, and the lines for standard error follow.
 int finish(const RunEnd& end, Console& console, Graphics& graphics, TextFiles& files,
-           const std::string& unexpected) {
+           const std::string& unexpected, const LaterLines& later) {
   graphics_close(graphics);
   if (end.kind == RunEnd::BREAK && !end.shown) console.show_break();
   if (end.kind == RunEnd::RUNTIME_ERROR) {
@@ -21,20 +25,22 @@ int finish(const RunEnd& end, Console& console, Graphics& graphics, TextFiles& f
     if (!console.show_standard_output_text(line, length)) files.write_message(1, line, length);
   }
   console.restore();
-  if (end.kind == RunEnd::UNEXPECTED) {
-    std::string line = UNEXPECTED_LINE_PREFIX + unexpected + "\n";
-    files.write_message(2, line.data(), line.size());
-  }
+  write_error_lines(files, later.text);
+  if (end.kind == RunEnd::UNEXPECTED) write_error_lines(files, UNEXPECTED_LINE_PREFIX + unexpected + "\n");
+  write_error_lines(files, diagnostic_lines(end));
   return end.exit_code;
 }
 }  // namespace
 
-int run_program(Console& console, Graphics& graphics, TextFiles& files) {
+int run_program(const RunRequest& request, Console& console, Graphics& graphics,
+                TextFiles& files) {
   std::string unexpected;
+  LaterLines later;
   RunEnd end{RunEnd::REPORTED, EXIT_NORMAL};
   try {
-    run_task(console, graphics, files);
+    run_task(request, console, graphics, files, later);
     console.restore();
+    write_error_lines(files, later.text);
     return EXIT_NORMAL;
   } catch (const RunEnd& raised) {
     end = raised;
@@ -46,7 +52,7 @@ int run_program(Console& console, Graphics& graphics, TextFiles& files) {
     unexpected = "an exception of unknown type";
   }
   try {
-    return finish(end, console, graphics, files, unexpected);
+    return finish(end, console, graphics, files, unexpected, later);
   } catch (...) {  // a fault while ending: the terminal still goes back
     console.restore();
     return end.exit_code;

@@ -5,5 +5,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/text_file.h"
+#include "task/run_task.h"
 
-int run_program(Console& console, Graphics& graphics, TextFiles& files);
+int run_program(const RunRequest& request, Console& console, Graphics& graphics,
+                TextFiles& files);

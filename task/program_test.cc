@@ -92,7 +92,7 @@ TEST(RunProgram, ANormalRunGivesTheWholeReportAndTheTerminalBackOnce) {
   Program p(ARC);
   p.console.type("x");  // the key that ends the plot
   LoggingGraphics graphics(p.console, p.log);
-  EXPECT_EQ(run_program(p.console, graphics, p.files), EXIT_NORMAL);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_NORMAL);
   EXPECT_EQ(p.results(), fixture("arc.txt"));
   EXPECT_EQ(p.files.standard_output(), "");
   EXPECT_EQ(p.log, (Log{"graphics left", "terminal given back"}));
@@ -103,11 +103,13 @@ TEST(RunProgram, ANormalRunGivesTheWholeReportAndTheTerminalBackOnce) {
 TEST(RunProgram, ARunTimeErrorKeepsTheRowsAndWritesItsLineBeforeTheRestore) {
   Program p("0 0\r\n1,5 1\r\n");
   LoggingGraphics graphics(p.console, p.log);
-  EXPECT_EQ(run_program(p.console, graphics, p.files), ERROR_INVALID_NUMERIC_FORMAT);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), ERROR_INVALID_NUMERIC_FORMAT);
   EXPECT_EQ(p.files.standard_output(), "Runtime error 106 at 0001:001C.\r\n");
   EXPECT_EQ(p.results(), cp866("       Исходные данные по задаче\r\n\r\n"
                                "     X[0]=  0.00  F[0]=  0.00\r\n"));
-  EXPECT_EQ(p.log, (Log{"standard output", "terminal given back"}));
+  EXPECT_EQ(p.files.standard_error(),
+            "spline: nodes.dat:2:1: '1,5' is not a number (run-time error 106)\n");
+  EXPECT_EQ(p.log, (Log{"standard output", "terminal given back", "standard error"}));
   EXPECT_EQ(p.files.open_handles(), 0);
 }
 
@@ -118,17 +120,19 @@ TEST(RunProgram, ARunTimeErrorOnTheConsolesOwnScreenIsShownAtItsCursor) {
   console.set_standard_output_is_screen(true);
   console.type("\rmissing.dat\rout.txt\r");
   LoggingGraphics graphics(console, log);
-  EXPECT_EQ(run_program(console, graphics, p.files), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(run_program(RunRequest{}, console, graphics, p.files), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(console.text_at(46, 11, 31), "Runtime error 002 at 0001:0010.");
   EXPECT_EQ(p.files.standard_output(), "");
   EXPECT_EQ(p.files.file("out.txt"), nullptr);  // nothing created after the failed open
+  EXPECT_EQ(p.files.standard_error(), "spline: cannot open 'missing.dat': No such file or "
+                                      "directory (run-time error 002)\n");
   EXPECT_EQ(log, (Log{"line on the screen", "terminal given back"}));
 }
 
 TEST(RunProgram, AnUnexpectedExceptionEndsWith70AndOneLineAfterTheRestore) {
   Program p(ARC);
   LoggingGraphics graphics(p.console, p.log, true);
-  EXPECT_EQ(run_program(p.console, graphics, p.files), EXIT_UNEXPECTED);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_UNEXPECTED);
   EXPECT_EQ(p.results(), fixture("arc.txt"));  // handed over before the plot began
   EXPECT_EQ(p.files.standard_error(), "spline: unexpected failure: the screen could not be made\n");
   EXPECT_EQ(p.log, (Log{"terminal given back", "standard error"}));
@@ -140,7 +144,7 @@ TEST(RunProgram, EndsThatShowTheirOwnMessage) {
     for (int k = 0; k < 102; ++k) nodes += std::to_string(k) + " 1\r\n";
     Program p(nodes);
     LoggingGraphics graphics(p.console, p.log);
-    EXPECT_EQ(run_program(p.console, graphics, p.files), EXIT_TOO_MANY_NODES);
+    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_TOO_MANY_NODES);
     EXPECT_TRUE(p.results().ends_with("     X[100]=100.00  F[100]=  1.00\r\n"));
     EXPECT_EQ(p.files.standard_output(), "");
     EXPECT_EQ(std::string(p.console.exit_text(), p.console.exit_text_length()),
@@ -150,13 +154,13 @@ TEST(RunProgram, EndsThatShowTheirOwnMessage) {
     Program p(ARC);
     p.console.type("\x03");  // Ctrl-C at the key wait is a key: the run ends in order
     LoggingGraphics graphics(p.console, p.log);
-    EXPECT_EQ(run_program(p.console, graphics, p.files), EXIT_NORMAL);
+    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_NORMAL);
   }
   {
     Program p(ARC);
     note_break();  // Ctrl-Break noted before the dialogue's first operation
     LoggingGraphics graphics(p.console, p.log);
-    EXPECT_EQ(run_program(p.console, graphics, p.files), EXIT_BREAK);
+    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_BREAK);
     bool shown = false;  // "^C" where the first text would have gone
     for (int row = 1; row <= 25; ++row) shown |= p.console.text_at(1, row, 80).find("^C") != std::string::npos;
     EXPECT_TRUE(shown);

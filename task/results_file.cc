@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/cp866.h"
 #include "platform/limits.h"
@@ -9,8 +10,6 @@
 
 namespace {
 constexpr int SIGNIFICANT_DIGITS = 18;
-constexpr uint64_t TEN_TO_17 = 100000000000000000ull;
-constexpr uint64_t TEN_TO_18 = 1000000000000000000ull;
 
 // A non-negative integer of up to 384 bits, enough for the exact scaled values of format_fixed.
 struct Wide {
@@ -88,28 +87,31 @@ uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_
   return static_cast<uint64_t>(w.limb[0]) | static_cast<uint64_t>(w.limb[1]) << 32;
 }
 
-// The 18 significant digits of a non-zero value's magnitude and its decimal exponent e, with
-// 10^e <= magnitude < 10^(e+1) before the 18-digit rounding.
-void significant_digits(Real value, char digits[SIGNIFICANT_DIGITS], int& e) {
+// The `count` significant digits (1..18) of a non-zero value's magnitude and its decimal exponent
+// e, with 10^e <= magnitude < 10^(e+1) before the rounding (half away from zero).
+void significant_digits(Real value, int count, char* digits, int& e) {
   uint64_t significand;
   int exponent;
   split_real(value, significand, exponent);
   // floor(log10(2) * binary exponent), one too low or too high at worst: corrected below.
   int binary_exponent = exponent + 63;
   e = (binary_exponent * 78913) >> 18;
+  uint64_t upper = 1;
+  for (int i = 0; i < count; ++i) upper *= 10;
+  uint64_t lower = upper / 10;
   bool round_up;
   uint64_t scaled;
   for (;;) {  // the logarithm can be one off near powers of ten
-    scaled = scaled_floor(significand, exponent, SIGNIFICANT_DIGITS - 1 - e, round_up);
-    if (scaled >= TEN_TO_18) ++e;
-    else if (scaled < TEN_TO_17) --e;
+    scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
+    if (scaled >= upper) ++e;
+    else if (scaled < lower) --e;
     else break;
   }
-  if (round_up && ++scaled == TEN_TO_18) {
-    scaled = TEN_TO_17;
+  if (round_up && ++scaled == upper) {
+    scaled = lower;
     ++e;
   }
-  for (int i = SIGNIFICANT_DIGITS - 1; i >= 0; --i) {
+  for (int i = count - 1; i >= 0; --i) {
     digits[i] = static_cast<char>('0' + scaled % 10);
     scaled /= 10;
   }
@@ -144,10 +146,19 @@ void append_real(Line& line, Real value, int decimals) {
   line.length += format_fixed(value, 6, decimals, line.text + line.length);
 }
 
+// One line of the report, checked at once: code page 866 with CR LF, or UTF-8 with LF.
 void write_line(OutputFile& results, Line& line) {
-  append(line, "\r\n", 2);
-  output_write(results, line.text, line.length);
-  check_io(results.error, PLACE_WRITE_LINE);
+  if (results.utf8) {
+    char utf8[3 * sizeof line.text + 2];
+    size_t length = cp866_text_to_utf8(line.text, line.length, utf8, sizeof utf8);
+    utf8[length++] = '\n';
+    output_write(results, utf8, length);
+  } else {
+    append(line, "\r\n", 2);
+    output_write(results, line.text, line.length);
+  }
+  if (results.error != 0)
+    runtime_error(results.error, PLACE_WRITE_LINE, describe_output_failure(results));
 }
 
 template <size_t N>
@@ -163,6 +174,67 @@ void write_empty_line(OutputFile& results) {
 }
 }  // namespace
 
+size_t format_significant(Real value, int digits, char* out) {
+  long double v = value.value();
+  size_t length = 0;
+  if (v == 0) {
+    out[length++] = '0';
+    return length;
+  }
+  char d[SIGNIFICANT_DIGITS];
+  int e = 0;
+  significant_digits(value, digits, d, e);
+  int kept = digits;
+  while (kept > 1 && d[kept - 1] == '0') --kept;
+  if (v < 0) out[length++] = '-';
+  if (e < -4 || e >= digits) {  // d.ddde+XX, as printf's %g
+    out[length++] = d[0];
+    if (kept > 1) {
+      out[length++] = '.';
+      for (int i = 1; i < kept; ++i) out[length++] = d[i];
+    }
+    out[length++] = 'e';
+    out[length++] = e < 0 ? '-' : '+';
+    int magnitude = e < 0 ? -e : e;
+    char exponent[8];
+    int count = 0;
+    do exponent[count++] = static_cast<char>('0' + magnitude % 10);
+    while ((magnitude /= 10) != 0);
+    if (count < 2) exponent[count++] = '0';
+    while (count > 0) out[length++] = exponent[--count];
+  } else if (e < 0) {  // 0.000ddd
+    out[length++] = '0';
+    out[length++] = '.';
+    for (int i = -1; i > e; --i) out[length++] = '0';
+    for (int i = 0; i < kept; ++i) out[length++] = d[i];
+  } else {  // ddd.ddd
+    for (int i = 0; i <= e; ++i) out[length++] = i < kept ? d[i] : '0';
+    if (kept > e + 1) {
+      out[length++] = '.';
+      for (int i = e + 1; i < kept; ++i) out[length++] = d[i];
+    }
+  }
+  return length;
+}
+
+std::string ResultsRows::where() const {
+  std::string i = std::to_string(index_);
+  std::string before = std::to_string(index_ - 1);
+  std::string after = std::to_string(index_ + 1);
+  switch (stage_) {
+    case SWEEP:
+      return "at node " + i + " (between X[" + before + "], X[" + i + "] and X[" + after +
+             "]), solving for the coefficients c";
+    case BACK_SUBSTITUTION:
+      return "at node " + i + ", in the back substitution for the coefficients c";
+    case COEFFICIENTS:
+      return "in the coefficients of interval " + i + " (from X[" + before + "] to X[" + i + "])";
+    case MIDPOINT:
+      return "at the midpoint of interval " + i + " (from X[" + before + "] to X[" + i + "])";
+  }
+  return {};
+}
+
 size_t format_fixed(Real value, int width, int decimals, char* out) {
   long double v = value.value();
   bool negative = v < 0;
@@ -170,7 +242,7 @@ size_t format_fixed(Real value, int width, int decimals, char* out) {
   int e = 0;
   int kept = 0;  // significant digits kept after the decimal rounding
   if (v != 0) {
-    significant_digits(value, digits, e);
+    significant_digits(value, SIGNIFICANT_DIGITS, digits, e);
     kept = SIGNIFICANT_DIGITS;
   }
   char text[FORMAT_FIXED_MAX];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/text_file.h"
 #include "spline/reals.h"
@@ -15,6 +16,11 @@ constexpr size_t FORMAT_FIXED_MAX = 64;
 // text into out (at least FORMAT_FIXED_MAX bytes) and returns its length.
 size_t format_fixed(Real value, int width, int decimals, char* out);
 
+// value with `digits` significant digits (1..18), exactly rounded half away from zero, trailing
+// zeros dropped, in the form of printf's %g: "0.6875", "-1.125", "1.3292279957849e+36", "2.5e-05".
+// Returns the length.
+size_t format_significant(Real value, int digits, char* out);
+
 void write_title_lines(OutputFile& results);           // the title and an empty line
 void write_node_row(OutputFile& results, int k, Real x, Real f);
 void write_coefficient_heading(OutputFile& results);   // empty line, heading, empty line
@@ -26,6 +32,12 @@ void write_midpoint_row(OutputFile& results, Real m, Real value, Real derivative
 class ResultsRows : public SplineRows {
  public:
   explicit ResultsRows(OutputFile& results) : results_(results) {}
+  void now_at(Stage stage, int i) override {
+    stage_ = stage;
+    index_ = i;
+  }
+  // Where the computation stood, in words: "in interval 2 (from X[1] to X[2])".
+  std::string where() const;
   void coefficient_row(int i, Real A, Real b, Real c, Real d) override {
     write_coefficient_row(results_, i, A, b, c, d);
   }
@@ -36,4 +48,6 @@ class ResultsRows : public SplineRows {
 
  private:
   OutputFile& results_;
+  Stage stage_ = SWEEP;
+  int index_ = -1;
 };

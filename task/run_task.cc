@@ -3,32 +3,71 @@
 #include "platform/limits.h"
 #include "platform/run_end.h"
 #include "screens/plot.h"
+#include "task/evaluation.h"
 #include "task/loading.h"
 #include "task/results_file.h"
 
-void run_task(Console& console, Graphics& graphics, TextFiles& files) {
+namespace {
+// The command line's names: checked against the pictures before anything is created, then the
+// loading; the report dropped when nobody asked for it.
+void load_named(const RunRequest& request, Console& console, TextFiles& files,
+                ProblemData& problem, OutputFile& results, LaterLines& later) {
+  check_pictures(files, request.pictures, request.input_name, request.results_name);
+  if (!request.report) {
+    InputFile input;
+    input_open(input, files, request.input_name.data(), request.input_name.size());
+    check_input(input, PLACE_OPEN_INPUT);
+    output_discard(results);
+    load_nodes(console, input, problem, results, later);
+    input_close(input);
+    check_input(input, PLACE_CLOSE_INPUT);
+    return;
+  }
+  results.utf8 = request.utf8;
+  load_files(console, files, request.input_name.data(), request.input_name.size(),
+             request.results_name.data(), request.results_name.size(), problem, results, later);
+}
+}  // namespace
+
+void run_task(const RunRequest& request, Console& console, Graphics& graphics, TextFiles& files,
+              LaterLines& later) {
   ProblemData problem;
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];
   PlotValues plot;
 
-  load_problem(console, files, problem, results, results_file_name);
+  if (request.dialogue)
+    load_problem(console, files, problem, results, results_file_name, request.pictures, later);
+  else
+    load_named(request, console, files, problem, results, later);
   ResultsRows rows(results);
-  build_spline(problem.n, problem.X, problem.F, problem.c, rows);
+  try {
+    build_spline(problem.n, problem.X, problem.F, problem.c, rows);
+  } catch (RunEnd& end) {
+    if (end.diagnostic.empty()) end.diagnostic = rows.where();
+    throw;
+  }
   // The report is complete: it goes to disk now, not only at the close after the plot, so that
   // no later exit (a graphics failure, Ctrl-Break at the key wait) can lose it.
   output_flush(results);
-  check_io(results.error, PLACE_FLUSH_RESULTS);
+  check_output(results, PLACE_FLUSH_RESULTS);
 
-  if (problem.n < 1) {
-    static constexpr Cp866Text NO_PLOT(NO_PLOT_LINE);
-    console_report(console, NO_PLOT);
-  } else {
+  if (request.evaluate) evaluate_points(files, request.eval_name, problem);
+
+  bool plot_wanted = request.dialogue || request.plot;
+  if (plot_wanted && problem.n < 1) {
+    if (request.dialogue) {
+      static constexpr Cp866Text NO_PLOT(NO_PLOT_LINE);
+      console_report(console, NO_PLOT);
+    } else {
+      later.add("fewer than two nodes: no plot is drawn");
+    }
+  } else if (plot_wanted) {
     plot_spline(graphics, problem.n, problem.X, problem.F, problem.c, plot);
-    console_read_key(console);
+    if (request.dialogue || request.key_wait) console_read_key(console);
     graphics_close(graphics);
   }
 
   output_close(results);
-  check_io(results.error, PLACE_CLOSE_RESULTS);
+  check_output(results, PLACE_CLOSE_RESULTS);
 }

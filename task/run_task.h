@@ -1,11 +1,14 @@
-// The run: the title screen and prompts, loading, the spline and its report, the plot, one key,
-// the results file closed. run_task owns every piece of data of the run.
+// The run: the names (from the dialogue or the command line), loading, the spline and its report,
+// the points asked for, the plot and its key, the results file closed. run_task owns every piece
+// of data of the run; every end but the normal one is raised as a RunEnd (platform/run_end.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/graphics_memory.h"
 #include "platform/text_file.h"
 #include "spline/spline.h"
 
@@ -16,6 +19,26 @@ struct ProblemData {
   Real c[MAX_NODES];
 };
 
-// The whole run in order. It returns when the run ended normally; every other end is raised as
-// a RunEnd (platform/run_end.h) after the results file has handed over what was written.
-void run_task(Console& console, Graphics& graphics, TextFiles& files);
+// What the run is asked to do.
+struct RunRequest {
+  bool dialogue = true;       // the names from the dialogue, and the plot with its key, as always
+  // The command line's run: the names byte for byte (empty: the standard stream).
+  std::string input_name;
+  std::string results_name;
+  bool report = true;         // false: the report is dropped (points asked for, no results name)
+  bool utf8 = false;          // the report in UTF-8 with LF line ends
+  bool plot = false;          // draw the plot (the dialogue always does)
+  bool key_wait = false;      // and wait for a key after it (the dialogue always does)
+  bool evaluate = false;      // the points of eval_name, x S(x) S'(x) on standard output
+  std::string eval_name;      // empty: the standard input
+  PictureFiles pictures;      // the pictures the graphics device writes, checked first
+};
+
+// Lines for standard error that the run leaves for after the terminal is given back.
+struct LaterLines {
+  std::string text;
+  void add(const std::string& line) { text += "spline: " + line + "\n"; }
+};
+
+void run_task(const RunRequest& request, Console& console, Graphics& graphics, TextFiles& files,
+              LaterLines& later);

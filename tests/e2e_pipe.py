@@ -79,7 +79,10 @@ def check_runtime_error(run, code, stdout_before=b""):
     check(match is not None, "malformed run-time error message %r" % message)
     check(match.group(1) == b"%03d" % code, "message names error %s, expected %03d"
           % (match.group(1).decode(), code))
-    check(run.stderr == b"", "nothing expected on stderr: " + run.describe())
+    # Standard error: what a person reads about it, after the legacy line, the error named again.
+    check(re.fullmatch(rb"spline: [^\n]+ \(run-time error %03d\)\n(spline: [^\n]+\n)?" % code,
+                       run.stderr) is not None,
+          "one diagnostic line (and at most one hint) on stderr: " + run.describe())
 
 
 CASES = Cases()
@@ -145,10 +148,10 @@ ONE_ZERO_NODE = lines_to_bytes([TITLE, "", "     X[0]=  0.00  F[0]=  0.00", "",
     ("Ctrl-Z between X and F: F reads as 0", b"0 0\r\n1 1\r\n2\x1a5\r\n", "arc.txt"),
     ("1e-45 is too small for storage and reads as 0", b"0 1e-45\r\n1 1\r\n2 0\r\n", "arc.txt"),
     ("a token is cut after 64 characters", b"0" * 65 + b"\r\n1 1\r\n2 0\r\n", "arc.txt"),
-    ("bare LF line ends load only one node", b"0 0\n1 1\n2 0\n", ONE_ZERO_NODE),
-    ("an empty line after the last node is a (0,0) node", b"-2 2\r\n-1 1\r\n\r\n", "falling.txt"),
-    ("a line of blanks after the last node is a (0,0) node", b"-2 2\r\n-1 1\r\n \t \r\n",
-     "falling.txt"),
+    ("bare LF line ends as CR LF does", b"0 0\n1 1\n2 0\n", "arc.txt"),
+    ("an empty line after the last node adds no node", b"0 0\r\n1 1\r\n2 0\r\n\r\n", "arc.txt"),
+    ("a line of blanks after the last node adds no node", b"0 0\r\n1 1\r\n2 0\r\n \t \r\n",
+     "arc.txt"),
     ("a file that starts with Ctrl-Z holds no node", b"\x1a0 0\r\n1 1\r\n", "empty.txt"),
 ])
 def loader_case(nodes, expected):

@@ -8,12 +8,13 @@ line end) and the picture holds what the memory screen showed.
 usage: e2e_plot_png.py PROGRAM
 """
 import os
+from pathlib import Path
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    EXIT_NORMAL, Cases, Workdir, answers, environment, expect, image_size, pixel_colours,
-    run_piped)
+    EXIT_NORMAL, EXIT_PICTURE_REFUSED, Cases, Workdir, answers, environment, expect, image_size,
+    pixel_colours, run_piped)
 
 NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")
 LIGHT_GREY, WHITE, MAGENTA, LIGHT_CYAN = "(170,170,170)", "(255,255,255)", "(170,0,170)", "(85,255,255)"
@@ -54,11 +55,16 @@ def one_node(program):
 
 
 def unwritable_picture(program):
-    """A picture file that cannot be written: said on standard error, the run still ends in order."""
+    """A picture file that cannot be written: said with its reason, the run ends with 73, the
+    results file complete."""
     with Workdir(prefix="spline-png-") as work:
         done, results = run(work, program, "0 0\n1 1\n2 0\n", "missing-folder/plot.png")
-        expect(done.returncode == EXIT_NORMAL and b"could not be written" in done.stderr,
-               f"[unwritable picture] exit code 0 and a line on standard error ({done.stderr!r})")
+        said = ("spline: cannot write the picture '%s': No such file or directory\n"
+                % work.file("missing-folder/plot.png")).encode()
+        expect(done.returncode == EXIT_PICTURE_REFUSED and done.stderr == said,
+               f"[unwritable picture] exit code 73 and the reason ({done.returncode} {done.stderr!r})")
+        arc = (Path(__file__).resolve().parent / "fixtures" / "arc.txt").read_bytes()
+        expect(results == arc, "[unwritable picture] the results file is complete")
 
 
 def main():

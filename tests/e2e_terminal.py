@@ -150,13 +150,20 @@ def test_run_time_error_over_the_prompt_screen(workdir):
     run.send(b"out.txt\r")
     code = run.finish()
     expect(code == 2, f"missing input file: run-time error 2 (got {code})")
-    # Written at the cursor, from the start of the second field, over the prompt screen, and
-    # still there after the end.
+    # Written at the cursor, from the start of the second field (row 11), over the prompt screen,
+    # and still there after the end: the lines written after the restore scroll the 25-row
+    # terminal, so the picture may stand higher by as many rows.
     screen = Screen(run.output)
-    message = screen.text(46, 11, 31)
-    expect(re.fullmatch(r"Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.", message) is not None,
-           f"run-time error from the start of the second field (saw {message!r})")
-    expect(screen.text(5, 5, 38) == FIRST_PROMPT.decode(), "the prompt screen stays under it")
+    pattern = r"Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\."
+    rows = [r for r in range(8, 12) if re.fullmatch(pattern, screen.text(46, r, 31))]
+    expect(len(rows) == 1, "run-time error from the start of the second field "
+                           f"(saw {[screen.text(46, r, 31) for r in range(8, 12)]!r})")
+    shift = 11 - rows[0] if rows else 0
+    expect(screen.text(5, 5 - shift, 38) == FIRST_PROMPT.decode(), "the prompt screen stays under it")
+    diagnostic = b"spline: cannot open 'missing.dat': No such file or directory (run-time error 002)"
+    restored_at = run.output.rfind(b"\x1b[2K\x1b[?25h")
+    expect(0 <= restored_at < run.output.find(diagnostic),
+           "the diagnostic line on standard error follows the restored screen")
     check_restored(run, "run-time error")
     run.close()
 

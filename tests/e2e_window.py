@@ -119,8 +119,12 @@ def no_display_run(program, display):
         started = time.monotonic()
         done = run_piped(program, work.path, NAMES, env, timeout=20)
         expect(done.returncode == EXIT_GRAPHICS_FAILURE, f"[{label}] exit code 1 ({done.returncode})")
-        expect(done.stderr == DEVICE_ERROR and done.stdout == b"",
-               f"[{label}] the device's error line alone ({done.stdout!r} {done.stderr!r})")
+        hint = done.stderr[len(DEVICE_ERROR):]
+        expect(done.stderr.startswith(DEVICE_ERROR) and done.stdout == b"",
+               f"[{label}] the device's error line first ({done.stdout!r} {done.stderr!r})")
+        expect(hint.startswith(b"spline: ") and hint.count(b"\n") == 1 and b"--png" in hint
+               and b"SPLINE_PLOT_PNG" in hint,
+               f"[{label}] then one hint naming --png and SPLINE_PLOT_PNG ({hint!r})")
         expect(work.read("res.txt") == results, f"[{label}] the results file is complete")
         print(f"     ({label}: the whole run took {1000 * (time.monotonic() - started):.0f} ms)")
 

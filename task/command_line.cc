@@ -1,0 +1,120 @@
+#include "task/command_line.h"
+
+#include <cstring>
+
+namespace {
+const char USAGE[] = "usage: spline [--plot] [--png FILE] [--svg FILE] [--utf8] [--eval FILE] INPUT [RESULTS]";
+
+CommandLine usage_error(const std::string& problem) {
+  CommandLine line;
+  line.action = CommandLine::USAGE_ERROR;
+  line.error = "spline: " + problem + "; " + USAGE + " (spline --help says more)\n";
+  return line;
+}
+
+// An option that takes a file: "--png FILE" or "--png=FILE". False when it is not this option.
+bool option_with_file(const char* argument, const char* name, int& i, int argc,
+                      const char* const* argv, std::string& value, std::string& problem) {
+  size_t length = std::strlen(name);
+  if (std::strncmp(argument, name, length) != 0) return false;
+  if (argument[length] == '=') {
+    value = argument + length + 1;
+  } else if (argument[length] == '\0') {
+    if (i + 1 >= argc) {
+      problem = std::string("option '") + name + "' needs a file name";
+      return true;
+    }
+    value = argv[++i];
+  } else {
+    return false;  // another option that starts the same way
+  }
+  if (value.empty()) problem = std::string("option '") + name + "' needs a file name";
+  return true;
+}
+}  // namespace
+
+std::string usage_text() {
+  return std::string(USAGE) + "\n"
+         "       spline                (the dialogue: a title screen and two prompts)\n"
+         "\n"
+         "Interpolates the nodes of INPUT by a natural cubic spline and writes the report (the\n"
+         "nodes, the coefficients of every interval, value and derivative at every midpoint) to\n"
+         "RESULTS. INPUT '-' is the standard input; RESULTS absent or '-' is the standard output.\n"
+         "Reports are code page 866 with CR LF, except to a terminal, which gets them as --utf8.\n"
+         "\n"
+         "  --plot        draw the plot in a window and wait for a key\n"
+         "  --png FILE    write the plot as a PNG picture (640x480)\n"
+         "  --svg FILE    write the plot as an SVG picture (640x480)\n"
+         "  --utf8        write the report in UTF-8 with LF line ends\n"
+         "  --eval FILE   for each abscissa of FILE ('-': standard input), one per line, write\n"
+         "                'x S(x) S'(x)' to standard output; the report only to a named RESULTS\n"
+         "  --help        show this text\n"
+         "  --version     show the version\n"
+         "\n"
+         "Exit status: 0 after a normal run; see spline(1) for the others.\n";
+}
+
+std::string version_line() { return std::string("spline ") + SPLINE_VERSION + "\n"; }
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine line;
+  if (argc <= 1) return line;  // the dialogue
+  RunRequest& request = line.request;
+  request.dialogue = false;
+  bool help = false;
+  bool version = false;
+  bool options_ended = false;
+  std::string operands[3];
+  int operand_count = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    std::string problem;
+    if (options_ended || argument[0] != '-' || std::strcmp(argument, "-") == 0) {
+      if (operand_count == 2) return usage_error(std::string("one operand too many: '") + argument + "'");
+      if (argument[0] == '\0') return usage_error("an empty file name");
+      operands[operand_count++] = argument;
+    } else if (std::strcmp(argument, "--") == 0) {
+      options_ended = true;
+    } else if (std::strcmp(argument, "--help") == 0) {
+      help = true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      version = true;
+    } else if (std::strcmp(argument, "--plot") == 0) {
+      request.plot = true;
+      request.key_wait = true;
+    } else if (std::strcmp(argument, "--utf8") == 0) {
+      request.utf8 = true;
+    } else if (option_with_file(argument, "--png", i, argc, argv, request.pictures.png, problem) ||
+               option_with_file(argument, "--svg", i, argc, argv, request.pictures.svg, problem) ||
+               option_with_file(argument, "--eval", i, argc, argv, request.eval_name, problem)) {
+      if (!problem.empty()) return usage_error(problem);
+    } else {
+      return usage_error(std::string("unknown option '") + argument + "'");
+    }
+  }
+  if (help) {
+    line.action = CommandLine::HELP;
+    return line;
+  }
+  if (version) {
+    line.action = CommandLine::VERSION;
+    return line;
+  }
+  if (operand_count == 0) return usage_error("the input data file is missing");
+  line.input_is_standard = operands[0] == "-";
+  line.results_is_standard = operand_count < 2 || operands[1] == "-";
+  request.input_name = line.input_is_standard ? "" : operands[0];
+  request.results_name = line.results_is_standard ? "" : operands[1];
+  if (!request.eval_name.empty()) {
+    request.evaluate = true;
+    bool points_standard = request.eval_name == "-";
+    if (points_standard && line.input_is_standard)
+      return usage_error("'--eval -' and INPUT '-' cannot both read the standard input");
+    if (operand_count == 2 && operands[1] == "-")
+      return usage_error("with --eval the standard output carries the points: RESULTS cannot be '-'");
+    if (points_standard) request.eval_name.clear();
+    request.report = operand_count == 2;  // the report only to a named file
+  }
+  request.plot = request.plot || request.pictures.any();
+  return line;
+}

@@ -1,0 +1,85 @@
+#include "task/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+CommandLine parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "spline");
+  return parse_command_line(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLine, NoArgumentsIsTheDialogue) {
+  CommandLine line = parse({});
+  EXPECT_EQ(line.action, CommandLine::RUN);
+  EXPECT_TRUE(line.request.dialogue);
+}
+
+TEST(CommandLine, RunsAndTheirRequests) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::string input, results;
+    bool report, utf8, plot, key_wait, evaluate;
+    std::string png, svg, eval;
+  };
+  const Case cases[] = {
+      {{"nodes.dat"}, "nodes.dat", "", true, false, false, false, false, "", "", ""},
+      {{"-", "-"}, "", "", true, false, false, false, false, "", "", ""},
+      {{"--utf8", "a b", "out"}, "a b", "out", true, true, false, false, false, "", "", ""},
+      {{"--plot", "in", "out"}, "in", "out", true, false, true, true, false, "", "", ""},
+      {{"--png", "p.png", "in"}, "in", "", true, false, true, false, false, "p.png", "", ""},
+      {{"--svg=p.svg", "--png=q.png", "in"}, "in", "", true, false, true, false, false, "q.png", "p.svg", ""},
+      {{"--eval", "points", "in"}, "in", "", false, false, false, false, true, "", "", "points"},
+      {{"--eval", "-", "in", "out"}, "in", "out", true, false, false, false, true, "", "", ""},
+      {{"--", "--plot"}, "--plot", "", true, false, false, false, false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse(c.arguments);
+    std::string what = c.arguments[0];
+    ASSERT_EQ(line.action, CommandLine::RUN) << what << ": " << line.error;
+    const RunRequest& r = line.request;
+    EXPECT_FALSE(r.dialogue) << what;
+    EXPECT_EQ(r.input_name, c.input) << what;
+    EXPECT_EQ(r.results_name, c.results) << what;
+    EXPECT_EQ(r.report, c.report) << what;
+    EXPECT_EQ(r.utf8, c.utf8) << what;
+    EXPECT_EQ(r.plot, c.plot) << what;
+    EXPECT_EQ(r.key_wait, c.key_wait) << what;
+    EXPECT_EQ(r.evaluate, c.evaluate) << what;
+    EXPECT_EQ(r.pictures.png, c.png) << what;
+    EXPECT_EQ(r.pictures.svg, c.svg) << what;
+    EXPECT_EQ(r.eval_name, c.eval) << what;
+  }
+}
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+  EXPECT_EQ(parse({"--help"}).action, CommandLine::HELP);
+  EXPECT_EQ(parse({"in", "--version"}).action, CommandLine::VERSION);
+  EXPECT_EQ(version_line(), "spline 1.0.0\n");
+  EXPECT_EQ(usage_text().rfind("usage: spline ", 0), 0u);
+  const struct {
+    std::vector<const char*> arguments;
+    const char* says;
+  } errors[] = {
+      {{"--colour", "in"}, "unknown option '--colour'"},
+      {{"-x", "in"}, "unknown option '-x'"},
+      {{"--pngx", "in"}, "unknown option '--pngx'"},
+      {{"--utf8"}, "the input data file is missing"},
+      {{"a", "b", "c"}, "one operand too many: 'c'"},
+      {{"in", "--png"}, "option '--png' needs a file name"},
+      {{"--svg=", "in"}, "option '--svg' needs a file name"},
+      {{""}, "an empty file name"},
+      {{"--eval", "-", "-"}, "cannot both read the standard input"},
+      {{"--eval", "p", "in", "-"}, "RESULTS cannot be '-'"},
+  };
+  for (const auto& e : errors) {
+    CommandLine line = parse(e.arguments);
+    EXPECT_EQ(line.action, CommandLine::USAGE_ERROR) << e.says;
+    EXPECT_NE(line.error.find(e.says), std::string::npos) << line.error;
+    EXPECT_EQ(line.error.rfind("spline: ", 0), 0u) << line.error;
+    EXPECT_EQ(line.error.find('\n'), line.error.size() - 1) << "one line: " << line.error;
+  }
+}
+}  // namespace
