@@ -1,11 +1,14 @@
 #include "task/results_file.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "spline/spline.h"
+#include "platform/text_file_memory.h"
+#include "task/loading.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -239,4 +242,47 @@ TEST(ResultsFile, RowsGrowWithTheirIndexAndWideNumbers) {
             }));
 }
 
+// The points' number format: %g's form with 14 significant digits, exactly rounded. Read back by
+// the loader's own number reading and stored, every text gives the stored value it came from;
+// with 13 digits some values do not come back.
+TEST(FormatSignificant, FormsAndTheWayBackToTheStoredValue) {
+  const struct {
+    long double value;
+    const char* text;
+  } forms[] = {
+      {0, "0"},           {0.6875L, "0.6875"},     {-1.125L, "-1.125"},   {2, "2"},
+      {1e13L, "10000000000000"}, {1e14L, "1e+14"}, {0.00048828125L, "0.00048828125"},
+      {std::ldexp(1.0L, -20), "9.5367431640625e-07"},    // 2^-20, exactly 14 digits
+      {std::ldexp(-1.0L, -21), "-4.7683715820313e-07"},  // 15 digits: a half, away from zero
+      {1329227995784915872903807060280344576.0L, "1.3292279957849e+36"},
+  };
+  for (const auto& f : forms) {
+    char out[FORMAT_FIXED_MAX];
+    EXPECT_EQ(std::string(out, format_significant(store(f.value), 14, out)), f.text)
+        << static_cast<double>(f.value);
+  }
+  std::mt19937_64 random(866);
+  int lost_with_13 = 0;
+  const int VALUES = 20000;
+  for (int i = 0; i < VALUES; ++i) {
+    long double magnitude = std::ldexp(static_cast<long double>(random() >> 11) / 9007199254740992.0L,
+                                       static_cast<int>(random() % 200) - 100);
+    Real value = store(i % 2 == 0 ? magnitude : -magnitude);
+    for (int digits : {14, 13}) {
+      char out[FORMAT_FIXED_MAX];
+      std::string text(out, format_significant(value, digits, out));
+      MemoryTextFiles files;
+      files.add_file("x", text + "\r\n");
+      InputFile input;
+      input_open(input, files, "x", 1);
+      Real back = read_real(input);
+      ASSERT_EQ(input.error, 0) << text;
+      if (digits == 14)
+        ASSERT_EQ(back.value(), value.value()) << text;
+      else
+        lost_with_13 += back.value() != value.value();
+    }
+  }
+  EXPECT_GT(lost_with_13, 0) << "13 digits would do as well: the width is not the fewest";
+}
 }  // namespace
