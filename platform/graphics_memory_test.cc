@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -144,7 +145,7 @@ TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
   ASSERT_GE(fd, 0);
   ::close(fd);
   CountingConsole console;
-  MemoryGraphics g(console, path);
+  MemoryGraphics g(console, PictureFiles{path, ""});
   int driver = 0, mode = 0;
   graphics_init(g, driver, mode, "");
   graphics_background(g, 7);
@@ -171,5 +172,40 @@ TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
   for (int i = 0; i < 640 * 480; ++i)
     differing += !(Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]} == expected[i]);
   EXPECT_EQ(differing, 0);
+}
+// Both pictures at once: the PNG and the SVG with one line a segment; a picture that cannot be
+// written ends the run with EXIT_PICTURE_REFUSED and its reason, after graphics mode was left.
+TEST(MemoryGraphics, PicturesOfBothKindsAndAPictureThatCannotBeWritten) {
+  std::string folder = testing::TempDir() + "spline-pictures-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  CountingConsole console;
+  MemoryGraphics g(console, PictureFiles{folder + "/p.png", folder + "/p.svg"});
+  int driver = 0, mode = 0;
+  graphics_init(g, driver, mode, "");
+  graphics_line(g, 0, 0, 639, 479);
+  graphics_line_style(g, 0, 0, 3);
+  graphics_line(g, 10, 400, 600, 400);
+  graphics_close(g);
+  std::string svg = read_bytes(folder + "/p.svg");
+  size_t lines = 0;
+  for (size_t at = svg.find("<line"); at != std::string::npos; at = svg.find("<line", at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u);
+  unsigned width = 0, height = 0;
+  EXPECT_EQ(read_rgb(folder + "/p.png", width, height).size(), 640u * 480u * 3u);
+
+  CountingConsole other;
+  MemoryGraphics unwritable(other, PictureFiles{folder + "/missing/p.png", ""});
+  graphics_init(unwritable, driver, mode, "");
+  RunEnd end{};
+  RUN_END_OF(graphics_close(unwritable), end);
+  EXPECT_EQ(end.exit_code, EXIT_PICTURE_REFUSED);
+  EXPECT_NE(end.diagnostic.find("cannot write the picture '" + folder + "/missing/p.png': No such file"),
+            std::string::npos)
+      << end.diagnostic;
+  EXPECT_FALSE(unwritable.initialised());
+  EXPECT_EQ(other.screen_clears, 1);
+  unlink((folder + "/p.png").c_str());
+  unlink((folder + "/p.svg").c_str());
+  rmdir(folder.c_str());
 }
 }  // namespace

@@ -48,7 +48,7 @@ class SdlWindow : public testing::Test {
   }
 
   RecordingConsole console;
-  SdlGraphics graphics{console, ""};
+  SdlGraphics graphics{console, PictureFiles{}};
 };
 
 TEST_F(SdlWindow, TheWindowIsTheConsolesKeySourceWhileItIsOpen) {
