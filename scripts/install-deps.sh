@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-apps xdotool imagemagick tmux
   hyperfine time
   fonts-dejavu-core fontconfig
+  groff-base
 )
 missing=()
 for p in "${packages[@]}"; do

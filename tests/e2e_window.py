@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
     EXIT_BREAK, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases,
     Failure, Workdir, Xvfb, answers, differing_pixels, environment, expect, find_window,
-    image_size, kill_group, run_piped, start_piped, wait_for)
+    image_size, is_raw, kill_group, PtyRun, run_piped, start_piped, wait_for)
 
 DEVICE_ERROR = GRAPHICS_FAILURE_LINE.encode() + b"\n"
 NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")  # Enter for the title screen, then both names
@@ -129,6 +129,27 @@ def no_display_run(program, display):
         print(f"     ({label}: the whole run took {1000 * (time.monotonic() - started):.0f} ms)")
 
 
+def command_line_plot(program):
+    """`spline --plot INPUT RESULTS` on a terminal of its own: the window opens, the terminal is read
+    raw with nothing drawn on it, a key typed there ends the run with 0, the modes come back."""
+    results = expected_results()
+    with Xvfb("1024x768x24") as server, run_dir("spline-plotkey-") as work:
+        env = environment(DISPLAY=server.display)
+        run = PtyRun([program, "--plot", "nodes.dat", "res.txt"], work.path, env)
+        try:
+            expect(find_window("^spline$", env) != "", "[--plot] the window opens")
+            expect(wait_for(lambda: is_raw(run.modes())), "[--plot] the terminal is read raw")
+            run.send(b"q")
+            code = run.finish()
+        finally:
+            run.close()
+        expect(code == EXIT_NORMAL, f"[--plot] a key on the terminal ends the run with 0 ({code})")
+        expect(run.modes_after == run.modes_before, "[--plot] the terminal's modes as before")
+        expect(b"\x1b[2J" not in run.output and b"\x1b[H" not in run.output,
+               f"[--plot] nothing of the screens drawn on the terminal ({run.output[:200]!r})")
+        expect(work.read("res.txt") == results, "[--plot] the results file is complete")
+
+
 def main():
     global CLOSE_REQUEST
     program = os.path.abspath(sys.argv[1])
@@ -141,6 +162,7 @@ def main():
                                      ("1024x768x24", 1, "close", EXIT_NORMAL)):
         cases.add(f"window {screen}, key {key}",
                   lambda row=(screen, scale, key, code): window_run(program, *row))
+    cases.add("command line --plot, key on the terminal", lambda: command_line_plot(program))
     for display in (None, ":77"):
         cases.add("no display" if display is None else f"DISPLAY={display} with no server",
                   lambda display=display: no_display_run(program, display))
