@@ -2,29 +2,30 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 
-namespace {
-// libpng reports through longjmp; its warnings are of no use to the user of the plot.
-void ignore_warning(png_structp, png_const_charp) {}
-}  // namespace
+#include "platform/picture_file.h"
 
-bool write_png_picture(const char* path, const uint8_t* pixels, int width, int height,
-                       const Rgb palette[16]) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
+namespace {
+// libpng reports through longjmp; neither its errors nor its warnings are for the user of the
+// plot (the caller says what failed), and a message on standard error would overwrite errno.
+void stop_on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignore_warning(png_structp, png_const_charp) {}
+
+bool write_png_stream(std::FILE* file, const uint8_t* pixels, int width, int height,
+                      const Rgb palette[16]) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop_on_error, ignore_warning);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     return false;
   }
   // Nothing below allocates outside libpng, so the jump back leaves nothing behind.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
   png_init_io(png, file);
@@ -39,5 +40,14 @@ bool write_png_picture(const char* path, const uint8_t* pixels, int width, int h
     png_write_row(png, pixels + static_cast<long>(row) * width);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return true;
+}
+}  // namespace
+
+int write_png_picture(const std::string& path, const uint8_t* pixels, int width, int height,
+                      const Rgb palette[16]) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return EINVAL;
+  return write_picture_file(path, [&](std::FILE* file) {
+    return write_png_stream(file, pixels, width, height, palette);
+  });
 }

@@ -1,11 +1,14 @@
 // Pictures of the graphics screen as PNG files: 16-colour indexed images written through libpng.
-// A file that cannot be written is reported by the result (false) and left incomplete.
+// A picture that cannot be written gives the errno that stopped it and leaves no file behind.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/raster.h"
 
-// Writes width x height colour indices (row after row) with the given 16 colours to path.
-bool write_png_picture(const char* path, const uint8_t* pixels, int width, int height,
-                       const Rgb palette[16]);
+// Writes width x height colour indices (row after row) with the given 16 colours to path, through
+// write_picture_file: a file already at path keeps its bytes unless the whole picture replaces
+// it. 0, or the errno (EINVAL for an empty picture, EIO for a failure of libpng without one).
+int write_png_picture(const std::string& path, const uint8_t* pixels, int width, int height,
+                      const Rgb palette[16]);

@@ -1,0 +1,148 @@
+#include "platform/picture_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+constexpr int MAX_LINKS_FOLLOWED = 40;  // as many as the kernel follows in one name
+constexpr size_t MAX_NAME_BYTES = 255;  // of one name in a folder
+constexpr const char TEMPORARY_SUFFIX[] = ".XXXXXX";
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows the symbolic links at the end of path, so that path names the file to replace (or a
+// name still free, where a dangling link points). 0, or the errno of a name that cannot be read.
+int follow_links(std::string& path) {
+  for (int followed = 0;; ++followed) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (followed == MAX_LINKS_FOLLOWED) return ELOOP;
+    char target[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) == sizeof target) return ENAMETOOLONG;
+    std::string next(target, static_cast<size_t>(length));
+    if (!next.empty() && next.front() != '/' && path.find('/') != std::string::npos)
+      next = folder_of(path) + "/" + next;
+    path = next;
+  }
+}
+
+// Hands the stream to the writer, then flushes it, syncs it (when asked) and closes it, each
+// with its check: 0, or the errno of the first step that failed. The stream is closed in any
+// case, also when the writer throws.
+int write_and_close(std::FILE* file, const std::function<bool(std::FILE*)>& write, bool sync) {
+  int error = 0;
+  errno = 0;
+  try {
+    if (!write(file)) error = errno != 0 ? errno : EIO;
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  // A failed write that the writer did not see stays in the stream's error flag.
+  if (error == 0 && (std::fflush(file) != 0 || std::ferror(file))) error = errno != 0 ? errno : EIO;
+  // A file system that cannot sync (EINVAL) keeps the bytes all the same.
+  if (error == 0 && sync && fsync(fileno(file)) != 0 && errno != EINVAL) error = errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  return error;
+}
+
+// A device or a FIFO: there is no file to put in its place, so the picture goes into it.
+int write_in_place(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = nullptr;
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 ||
+      (file = fdopen(fd, "wb")) == nullptr) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
+  return write_and_close(file, write, false);
+}
+
+// Removes the new file unless it was put in place.
+struct TemporaryName {
+  std::string path;
+  bool renamed = false;
+  ~TemporaryName() {
+    if (!renamed) unlink(path.c_str());
+  }
+};
+
+mode_t creation_mask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+}  // namespace
+
+int write_picture_file(const std::string& given_path,
+                       const std::function<bool(std::FILE*)>& write) {
+  if (given_path.empty()) return ENOENT;
+  std::string path = given_path;
+  if (int error = follow_links(path)) return error;
+  std::string name = name_of(path);
+  if (name.empty()) return EISDIR;  // "folder/"
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return write_in_place(path, write);
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+
+  std::string folder = folder_of(path);
+  std::string temporary = (folder == "/" ? "" : folder) + "/." +
+                          name.substr(0, MAX_NAME_BYTES - 1 - (sizeof TEMPORARY_SUFFIX - 1)) +
+                          TEMPORARY_SUFFIX;
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  TemporaryName made{temporary};
+  std::FILE* file = nullptr;
+  if (fchmod(fd, 0666 & ~creation_mask()) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
+  if (int error = write_and_close(file, write, true)) return error;
+  if (rename(temporary.c_str(), path.c_str()) != 0) return errno;
+  made.renamed = true;
+  return 0;
+}
+
+FileIdentity file_identity(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return FileIdentity{};
+  return FileIdentity{true, static_cast<unsigned long long>(info.st_dev),
+                      static_cast<unsigned long long>(info.st_ino)};
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  return names_one_of(b, {file_identity(a)});
+}
+
+bool names_one_of(const std::string& path, std::initializer_list<FileIdentity> files) {
+  FileIdentity named = file_identity(path);
+  if (!named.known) return false;
+  for (const FileIdentity& file : files)
+    if (file.known && file.device == named.device && file.inode == named.inode) return true;
+  return false;
+}
