@@ -18,7 +18,8 @@ size_t cp866_text_to_utf8(const char* text, size_t length, char* out, size_t cap
 
 // One UTF-8 sequence at the start of bytes[0, available): COMPLETE with its code point, INCOMPLETE
 // when more bytes are needed (length: those present), INVALID when the bytes lead nothing or a
-// continuation is missing (length: the bytes to drop, the offending one not among them).
+// continuation is missing (length: the bytes to drop, the offending one not among them), and for
+// a form no encoder makes (an overlong form, a surrogate, beyond U+10FFFF: length, the whole).
 struct Utf8Sequence {
   enum Status { COMPLETE, INCOMPLETE, INVALID };
   Status status;
@@ -38,7 +39,12 @@ constexpr Utf8Sequence decode_utf8(const unsigned char* bytes, size_t available)
     if ((bytes[i] & 0xC0) != 0x80) return {Utf8Sequence::INVALID, i, 0};
     code_point = (code_point << 6) | (bytes[i] & 0x3Fu);
   }
-  return {Utf8Sequence::COMPLETE, static_cast<size_t>(more) + 1, code_point};
+  size_t length = static_cast<size_t>(more) + 1;
+  constexpr char32_t SMALLEST[4] = {0, 0x80, 0x800, 0x10000};
+  if (code_point < SMALLEST[more] || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF))
+    return {Utf8Sequence::INVALID, length, 0};
+  return {Utf8Sequence::COMPLETE, length, code_point};
 }
 
 namespace cp866_detail {

@@ -66,6 +66,9 @@ TEST(TerminalKeyDecoder, BytesOfOneReadAsKeys) {
       {"box drawing of the code page", "\xe2\x95\x94", {key(0xC9)}},
       {"stray continuation byte", "\x96" "a", {lost(), key('a')}},
       {"broken sequence", "\xd0" "a", {lost(), key('a')}},
+      {"an overlong slash is no slash", "\xc0\xaf" "a", {lost(), key('a')}},
+      {"an overlong Cyrillic letter", "\xe0\x90\x90" "a", {lost(), key('a')}},
+      {"a surrogate", "\xed\xa0\x80" "a", {lost(), key('a')}},
       {"unfinished CSI at the timeout", "\x1b[1;", {EXT}},
   };
   for (const Case& c : cases)

@@ -36,6 +36,7 @@ class MemoryTextFiles : public TextFiles {
   int close(int handle) override;
   int failure_errno() const override { return failure_errno_; }
   bool same_file(const std::string& a, const std::string& b) override { return a == b; }
+  bool is_standard_stream(const std::string&, int) override { return false; }
 
  private:
   int failure_errno_ = 0;

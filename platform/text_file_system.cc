@@ -201,9 +201,26 @@ bool SystemTextFiles::can_read_now(int handle) {
 }
 
 namespace {
-// The folder of a name made absolute and free of links, with the last part as given: where a
-// file of that name is or would be. Empty when the folder does not exist.
-std::string place_of(const std::string& name) {
+// The name that a chain of symbolic links leads to (the last one may lead nowhere yet).
+std::string follow_links(std::string name) {
+  for (int step = 0; step < 40; ++step) {
+    struct stat info;
+    if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+    char target[PATH_MAX];
+    ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+    if (length < 0) return name;
+    std::string next(target, static_cast<size_t>(length));
+    size_t slash = name.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = name.substr(0, slash + 1) + next;
+    name = next;
+  }
+  return name;
+}
+
+// The folder of a name made absolute and free of links, with the last part as the links lead:
+// where a file of that name is or would be. Empty when the folder does not exist.
+std::string place_of(std::string name) {
+  name = follow_links(name);
   size_t slash = name.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -212,6 +229,13 @@ std::string place_of(const std::string& name) {
   return std::string(resolved) + "/" + last;
 }
 }  // namespace
+
+bool SystemTextFiles::is_standard_stream(const std::string& name, int stream) {
+  struct stat named, standard;
+  return stat(name.c_str(), &named) == 0 && fstat(stream, &standard) == 0 &&
+         S_ISREG(standard.st_mode) && named.st_dev == standard.st_dev &&
+         named.st_ino == standard.st_ino;
+}
 
 bool SystemTextFiles::same_file(const std::string& a, const std::string& b) {
   struct stat first, second;

@@ -20,6 +20,7 @@ class SystemTextFiles : public TextFiles {
   int close(int handle) override;
   int failure_errno() const override { return failure_errno_; }
   bool same_file(const std::string& a, const std::string& b) override;
+  bool is_standard_stream(const std::string& name, int stream) override;
 
  private:
   int failed(int errno_value, int error_number);  // keeps errno_value, gives -error_number

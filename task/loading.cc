@@ -209,11 +209,15 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
   for (const std::string* picture : {&pictures.png, &pictures.svg}) {
     if (picture->empty()) continue;
     for (const std::string* data : {&input_name, &results_name}) {
-      if (data->empty() || !files.same_file(*picture, *data)) continue;
-      end_run(EXIT_PICTURE_REFUSED, "the picture '" + *picture + "' would replace the " +
-                                        (data == &input_name ? "input data file '"
-                                                             : "results file '") +
-                                        *data + "'; nothing was written");
+      bool input = data == &input_name;
+      // An empty name is the standard stream, which may be a file too (`< nodes.dat`, `> out`).
+      bool same = data->empty() ? files.is_standard_stream(*picture, input ? 0 : 1)
+                                : files.same_file(*picture, *data);
+      if (!same) continue;
+      std::string what = input ? "input data file" : "results file";
+      std::string name = data->empty() ? (input ? "(standard input)" : "(standard output)") : *data;
+      end_run(EXIT_PICTURE_REFUSED, "the picture '" + *picture + "' would replace the " + what +
+                                        " '" + name + "'; nothing was written");
     }
   }
 }
