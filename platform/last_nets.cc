@@ -1,6 +1,7 @@
 #include "platform/last_nets.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,8 +83,20 @@ void install_last_nets() {
   install(SIGINT, on_interrupt, 0);
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) install(signal_number, on_termination, 0);
   install_terminal_nets();
+  signal(SIGXFSZ, SIG_IGN);
   static bool registered = false;
   if (!registered) registered = std::atexit(restore_at_exit) == 0;
+}
+
+void open_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != fd) {  // a lower descriptor was free too: put it in place
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 void install_terminal_nets() {

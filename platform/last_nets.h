@@ -8,8 +8,14 @@
 #include <cstddef>
 
 // Installs the signal handlers (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE note a request; SIGTSTP
-// gives the terminal back before the stop; SIGCONT and SIGWINCH are noted) and the atexit restore.
+// gives the terminal back before the stop; SIGCONT and SIGWINCH are noted; SIGXFSZ is ignored, so
+// that a file-size limit is a failed write) and the atexit restore.
 void install_last_nets();
+
+// Standard input, output or error closed at start: each is opened onto /dev/null in the mode that
+// makes its use fail (input write-only, output and error read-only), so that no file of the run
+// takes descriptor 0, 1 or 2, and a read or write meant for a closed stream fails as it should.
+void open_closed_standard_streams();
 
 // The handlers that a terminal of the run needs (SIGTSTP, SIGCONT, SIGWINCH), also installed by
 // install_last_nets.

@@ -45,9 +45,11 @@ FileIdentity identity_of(const struct stat& info) {
                       static_cast<unsigned long long>(info.st_ino)};
 }
 
+// A write that fails is a disk write error, but where access itself is refused.
 int write_error_number(int errno_value) {
-  if (errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EFBIG) return ERROR_DISK_WRITE;
-  return error_number_for(errno_value, "");
+  if (errno_value == EACCES || errno_value == EPERM || errno_value == EROFS)
+    return ERROR_ACCESS_DENIED;
+  return ERROR_DISK_WRITE;
 }
 }  // namespace
 

@@ -32,6 +32,7 @@ PictureFiles dialogue_pictures() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_streams();
   CommandLine line = parse_command_line(argc, argv);
   if (line.action == CommandLine::HELP || line.action == CommandLine::VERSION) {
     std::string text = line.action == CommandLine::HELP ? usage_text() : version_line();
