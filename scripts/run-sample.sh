@@ -2,8 +2,8 @@
 # Installs what is missing, builds spline and starts it in the folder of the sample input data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/install-deps.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_TESTS=OFF
 cmake --build build -j "$(nproc)" --target spline
 cd sample
 exec ../build/spline

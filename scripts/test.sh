@@ -1,8 +1,58 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds spline with warnings as errors and runs every test.
+# Installs what is missing, builds spline with warnings as errors and runs every test: the unit and
+# end-to-end tests always; with CI=true (or --all) also the sanitizer build and its tests, the pipe
+# tests under valgrind, the fuzzers, the static checks and the package with its install in a fresh
+# root. Each stage says how long it took. Usage: test.sh [--all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+all=false
+if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then all=true; fi
+jobs="$(nproc)"
+passed=0
+stage() {
+  local name="$1" start
+  shift
+  start=$(date +%s)
+  echo "=== stage $name"
+  "$@"
+  echo "=== stage $name: $(( $(date +%s) - start )) s"
+  passed=$((passed + 1))
+}
+
+build_and_test() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON
+  cmake --build build -j "$jobs"
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (clang); any report
+# ends the process with an error code, which fails the test that ran it.
+sanitizers() {
+  CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSPLINE_WERROR=ON -DSPLINE_SANITIZE=ON
+  cmake --build build-sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0" \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+}
+
+# The pipe tests with the program under memcheck. Left out: the case that takes away file
+# descriptors (valgrind needs some of its own) and the literals beyond the double range (valgrind
+# computes the 80-bit format in double precision).
+valgrind_pipe() {
+  SPLINE_UNDER_VALGRIND="$PWD/build/spline" \
+    SPLINE_E2E_LEAVE_OUT='no file descriptor left|1e4998' \
+    python3 tests/e2e_pipe.py tests/under_valgrind.sh
+}
+
+bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"
+stage tests build_and_test
+if [ "$all" = true ]; then
+  stage sanitizers sanitizers
+  stage valgrind valgrind_pipe
+  stage fuzzers bash fuzz/run.sh 60
+  stage static-checks bash scripts/static-checks.sh
+  stage package bash tests/package_test.sh
+fi
+echo "stages: $passed passed, 0 failed"

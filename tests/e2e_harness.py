@@ -215,9 +215,18 @@ class Cases:
         return register
 
     def run(self, selection=None):
-        """Runs the cases whose name holds `selection` (all without it); the exit code to give."""
+        """Runs the cases whose name holds `selection` (all without it); the exit code to give.
+        SPLINE_E2E_LEAVE_OUT, a list of name parts separated by '|', leaves cases out and says so
+        (for runs under a tool that cannot run them, such as valgrind)."""
         selected = [(n, f) for n, f in self.cases if selection is None or selection in n]
+        leave_out = [part for part in os.environ.get("SPLINE_E2E_LEAVE_OUT", "").split("|") if part]
         failed = skipped = 0
+        for name, _ in selected:
+            if any(part in name for part in leave_out):
+                skipped += 1
+                print("skip %s\n     left out by SPLINE_E2E_LEAVE_OUT" % name)
+        left_out = skipped
+        selected = [(n, f) for n, f in selected if not any(part in n for part in leave_out)]
         EXPECTATIONS.echo_passed = self.echo_passed
         for name, function in selected:
             EXPECTATIONS.failed = []
@@ -237,7 +246,7 @@ class Cases:
             print("FAIL %s" % name)
             if reason is not None:
                 print("     " + reason.replace("\n", "\n     "))
-        print("%d passed, %d failed" % (len(selected) - failed - skipped, failed)
+        print("%d passed, %d failed" % (len(selected) - failed - (skipped - left_out), failed)
               + (", %d skipped" % skipped if skipped else ""))
         return 1 if failed or not selected else 0
 
