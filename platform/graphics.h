@@ -3,6 +3,8 @@
 // drawing operation writes the device's error line at the console's cursor and ends the run (exit 1).
 #pragma once
 
+#include <string>
+
 constexpr int GRAPHICS_NOT_FOUND = -2;  // driver code of graphics_detect when no adapter is there
 
 class Graphics {
@@ -18,6 +20,8 @@ class Graphics {
   // Coordinates are kept wide: what lies beyond the screen is clipped, never wrapped.
   virtual void line(long long x1, long long y1, long long x2, long long y2) = 0;
   virtual void close() = 0;
+  // What the device has to tell a person after the run (why no window appeared); empty: nothing.
+  virtual std::string take_note() { return {}; }
 };
 
 inline void graphics_detect(Graphics& g, int& driver, int& mode) { g.detect(driver, mode); }

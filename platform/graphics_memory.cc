@@ -49,8 +49,9 @@ void MemoryGraphics::require_initialised() {
   if (initialised_) return;
   static constexpr Cp866Text MESSAGE(GRAPHICS_FAILURE_LINE);
   console_report(console_, MESSAGE);
+  std::string note = take_note();
   end_run(EXIT_GRAPHICS_FAILURE,
-          "the plot needs a display (DISPLAY or WAYLAND_DISPLAY) to open its window; without "
+          (note.empty() ? std::string() : note + "\n") + "the plot needs a display (DISPLAY or WAYLAND_DISPLAY) to open its window; without "
           "one, --png FILE on the command line (SPLINE_PLOT_PNG=FILE for the dialogue) writes "
           "it as a picture");
 }

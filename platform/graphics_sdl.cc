@@ -9,6 +9,8 @@
 #include <ctime>
 
 #include "platform/last_nets.h"
+#include "platform/limits.h"
+#include "platform/run_end.h"
 #include "platform/sdl_library.h"
 
 namespace {
@@ -76,8 +78,6 @@ bool SdlGraphics::start_video() {
     sdl_->SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
     // Ctrl-C and termination stay with the run's own handlers.
     sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window surface without a GL context: the first frame in 2 ms rather than 60.
-    sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (sdl_->Init(SDL_INIT_VIDEO) == 0) {
       video_ = Video::available;
     } else {
@@ -100,31 +100,69 @@ bool SdlGraphics::open_screen() {
     scale_ = across < down ? across : down;
     if (scale_ < 1) scale_ = 1;
   }
+  // The presentation path, chosen once: on x11 the window surface with no GL context (the first
+  // frame in 2 ms rather than 60); elsewhere (Wayland has no framebuffer of its own in SDL 2.26)
+  // a streaming texture through the renderer SDL gives.
+  const char* driver = sdl_->GetCurrentVideoDriver();
+  bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+  if (x11) sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = sdl_->CreateWindow("spline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
-  if (window_ != nullptr)
-    scaled_ = sdl_->CreateRGBSurfaceWithFormat(0, GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_,
-                                             32, SDL_PIXELFORMAT_RGB888);
-  if (window_ == nullptr || scaled_ == nullptr) {
-    std::fprintf(stderr, "spline: no graphics window: %s\n", sdl_->GetError());
+  if (window_ == nullptr || !open_presentation(x11)) {
+    // No window that could ever be seen: no wait in front of it.
+    note_ = std::string("no window could be shown on the display (") +
+            (driver != nullptr ? driver : "no video driver") + "): " + sdl_->GetError();
     close_window();
     return picture_wanted();
   }
   // SDL has loaded the X library and set its own handlers by now.
-  if (const char* driver = sdl_->GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0)
-    install_display_loss_net();
+  if (x11) install_display_loss_net();
   if (const char* trace = std::getenv("SPLINE_PLOT_TRACE"); trace != nullptr && *trace != '\0')
     trace_fd_ = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   console_.set_key_source(this);
   return true;
 }
 
+// The scaled screen and the way to show it: the window surface, or a streaming texture through the
+// renderer; the one tried first, then the other. False when neither can present a frame.
+bool SdlGraphics::open_presentation(bool surface_first) {
+  int width = GRAPHICS_WIDTH * scale_;
+  int height = GRAPHICS_HEIGHT * scale_;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool surface = (attempt == 0) == surface_first;
+    if (surface) {
+      if (sdl_->GetWindowSurface(window_) == nullptr) continue;
+      scaled_ = sdl_->CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+      if (scaled_ != nullptr) return true;
+      continue;
+    }
+    renderer_ = sdl_->CreateRenderer(window_, -1, 0);
+    if (renderer_ != nullptr)
+      texture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture_ != nullptr)
+      scaled_ = sdl_->CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (scaled_ != nullptr) return true;
+    if (texture_ != nullptr) sdl_->DestroyTexture(texture_);
+    if (renderer_ != nullptr) sdl_->DestroyRenderer(renderer_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+  }
+  return false;
+}
+
+std::string SdlGraphics::take_note() {
+  std::string note = std::move(note_);
+  note_.clear();
+  return note;
+}
+
 // The memory screen, each pixel a scale x scale block, onto the window.
 void SdlGraphics::present() {
   changed_ = false;
   if (window_ == nullptr) return;
-  SDL_Surface* target = sdl_->GetWindowSurface(window_);
-  if (target == nullptr) return;
+  SDL_Surface* target = renderer_ == nullptr ? sdl_->GetWindowSurface(window_) : nullptr;
+  if (renderer_ == nullptr && target == nullptr) return;
   Rgb palette[16];
   shown_palette(palette);
   Uint32 mapped[16];
@@ -144,8 +182,15 @@ void SdlGraphics::present() {
       std::memcpy(reinterpret_cast<uint8_t*>(first_row) + copy * scaled_->pitch, first_row,
                   static_cast<size_t>(width) * sizeof(Uint32));
   }
-  sdl_->BlitSurface(scaled_, nullptr, target, nullptr);
-  sdl_->UpdateWindowSurface(window_);
+  if (renderer_ != nullptr) {
+    sdl_->UpdateTexture(texture_, nullptr, scaled_->pixels, scaled_->pitch);
+    sdl_->RenderClear(renderer_);
+    sdl_->RenderCopy(renderer_, texture_, nullptr, nullptr);
+    sdl_->RenderPresent(renderer_);
+  } else {
+    sdl_->BlitSurface(scaled_, nullptr, target, nullptr);
+    sdl_->UpdateWindowSurface(window_);
+  }
   if (trace_fd_ >= 0) {
     char line[64];
     int length = std::snprintf(line, sizeof line, "presented %lld\n", monotonic_nanoseconds());
@@ -159,9 +204,15 @@ void SdlGraphics::present() {
 int SdlGraphics::key_of(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
+      // After a close request it is the window's close; with none before it the display went.
+      if (!close_requested_)
+        end_run(EXIT_DISPLAY_LOST, DISPLAY_LOST_LINE + std::strlen("spline: "));
       return 0;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        close_requested_ = true;
+        return 0;
+      }
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
       return NO_KEY;
     case SDL_KEYDOWN:
@@ -202,6 +253,10 @@ void SdlGraphics::close_window() {
   trace_fd_ = -1;
   if (scaled_ != nullptr) sdl_->FreeSurface(scaled_);
   scaled_ = nullptr;
+  if (texture_ != nullptr) sdl_->DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (renderer_ != nullptr) sdl_->DestroyRenderer(renderer_);
+  renderer_ = nullptr;
   if (window_ != nullptr) sdl_->DestroyWindow(window_);
   window_ = nullptr;
 }

@@ -1,7 +1,8 @@
 // The graphics device in a window of the desktop (SDL2 on X11 or Wayland): the memory screen shown
 // scaled by a whole factor, and the window's keys for the console's key wait. Where no display can
 // be opened, detection finds no adapter; with a picture file asked for, the device runs in memory.
-// The X display lost while the window is open ends the process through the last nets.
+// The X display lost while the window is open ends the process through the last nets; a
+// compositor lost (a quit from SDL with no close request) ends the run with EXIT_DISPLAY_LOST.
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Renderer;
+struct SDL_Texture;
 struct SdlLibrary;
 
 class SdlGraphics : public MemoryGraphics, public KeySource {
@@ -26,6 +29,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   // Closing the window counts as a key (0); modifier keys alone are no key; ctrl+Pause notes
   // Ctrl-Break (platform/last_nets.h) and returns -1 like no key.
   int poll_key(int timeout_ms) override;
+  std::string take_note() override;
 
   // The whole factor by which the window shows the screen (1 before a window is open).
   int scale() const { return scale_; }
@@ -39,6 +43,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
  private:
   enum class Video { untried, available, unavailable };
   bool start_video();
+  bool open_presentation(bool surface_first);
   void present();
   void close_window();
   int key_of(const union SDL_Event& event);
@@ -48,7 +53,11 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   std::unique_ptr<SdlLibrary> library_;
   const SdlLibrary* sdl_ = nullptr;  // library_ once loaded
   SDL_Window* window_ = nullptr;
-  SDL_Surface* scaled_ = nullptr;
+  SDL_Surface* scaled_ = nullptr;      // the screen scaled, in the pixel format presented
+  SDL_Renderer* renderer_ = nullptr;   // the renderer's path (drivers other than x11) ...
+  SDL_Texture* texture_ = nullptr;     // ... or, both nullptr, the window surface's
+  bool close_requested_ = false;
+  std::string note_;
   int scale_ = 1;
   bool changed_ = false;
   int trace_fd_ = -1;

@@ -15,6 +15,14 @@ bool load_sdl_library(SdlLibrary& sdl) {
   if (handle == nullptr) return false;
   return resolve(handle, "SDL_UpperBlit", sdl.BlitSurface) &&
          resolve(handle, "SDL_CreateRGBSurfaceWithFormat", sdl.CreateRGBSurfaceWithFormat) &&
+         resolve(handle, "SDL_CreateRenderer", sdl.CreateRenderer) &&
+         resolve(handle, "SDL_CreateTexture", sdl.CreateTexture) &&
+         resolve(handle, "SDL_DestroyRenderer", sdl.DestroyRenderer) &&
+         resolve(handle, "SDL_DestroyTexture", sdl.DestroyTexture) &&
+         resolve(handle, "SDL_RenderClear", sdl.RenderClear) &&
+         resolve(handle, "SDL_RenderCopy", sdl.RenderCopy) &&
+         resolve(handle, "SDL_RenderPresent", sdl.RenderPresent) &&
+         resolve(handle, "SDL_UpdateTexture", sdl.UpdateTexture) &&
          resolve(handle, "SDL_CreateWindow", sdl.CreateWindow) &&
          resolve(handle, "SDL_DestroyWindow", sdl.DestroyWindow) &&
          resolve(handle, "SDL_FreeSurface", sdl.FreeSurface) &&

@@ -7,6 +7,14 @@
 struct SdlLibrary {
   decltype(&SDL_BlitSurface) BlitSurface;  // SDL_BlitSurface is a macro for SDL_UpperBlit
   decltype(&SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat;
+  decltype(&SDL_CreateRenderer) CreateRenderer;
+  decltype(&SDL_CreateTexture) CreateTexture;
+  decltype(&SDL_DestroyRenderer) DestroyRenderer;
+  decltype(&SDL_DestroyTexture) DestroyTexture;
+  decltype(&SDL_RenderClear) RenderClear;
+  decltype(&SDL_RenderCopy) RenderCopy;
+  decltype(&SDL_RenderPresent) RenderPresent;
+  decltype(&SDL_UpdateTexture) UpdateTexture;
   decltype(&SDL_CreateWindow) CreateWindow;
   decltype(&SDL_DestroyWindow) DestroyWindow;
   decltype(&SDL_FreeSurface) FreeSurface;

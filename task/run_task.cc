@@ -66,6 +66,7 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
     plot_spline(graphics, problem.n, problem.X, problem.F, problem.c, plot);
     if (request.dialogue || request.key_wait) console_read_key(console);
     graphics_close(graphics);
+    if (std::string note = graphics.take_note(); !note.empty()) later.add(note);
   }
 
   output_close(results);
