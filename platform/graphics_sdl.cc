@@ -213,7 +213,11 @@ int SdlGraphics::key_of(const SDL_Event& event) {
         close_requested_ = true;
         return 0;
       }
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+      // A compositor may drop the frames before the window is shown: shown, exposed or sized
+      // again, the window gets the whole screen once more.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        present();
       return NO_KEY;
     case SDL_KEYDOWN:
       return character_of(event.key.keysym);

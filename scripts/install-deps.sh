@@ -10,7 +10,7 @@ if [ "$level" != run ]; then
   packages+=(
     python3 libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libgsl-dev
     xvfb xauth x11-apps xdotool imagemagick tmux hyperfine time
-    fonts-dejavu-core fontconfig groff-base
+    fonts-dejavu-core fontconfig groff-base weston libdecor-0-plugin-1-cairo
   )
 fi
 if [ "$level" = all ]; then
