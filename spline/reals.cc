@@ -66,6 +66,17 @@ void split_real(Real r, uint64_t& significand, int& exponent) {
   exponent = (bits.sign_and_exponent & ALL_ONES_EXPONENT) - EXPONENT_BIAS - 63;
 }
 
+Extended extended_from_parts(bool negative, uint64_t significand, int exponent) {
+  if (significand == 0) return Extended(0);
+  int top = 63;
+  while ((significand >> top) == 0) --top;
+  ExtendedBits bits;
+  bits.significand = significand << (63 - top);  // the explicit leading bit at bit 63
+  bits.sign_and_exponent =
+      static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent + top + EXPONENT_BIAS));
+  return Extended(value_of(bits));
+}
+
 void division_by_zero(long double dividend) {
   runtime_error(dividend == 0 ? ERROR_INVALID_FLOATING_OPERATION : ERROR_DIVISION_BY_ZERO,
                 PLACE_DIVISION);

@@ -38,6 +38,10 @@ Real store(Extended x);
 // A non-zero stored value as significand * 2^exponent, the significand below 2^64 (its top bit set).
 void split_real(Real r, uint64_t& significand, int& exponent);
 
+// The exact value (negative ? -1 : 1) * significand * 2^exponent in the extended format; the
+// significand has at most 64 bits and the value lies in the extended format's normal range.
+Extended extended_from_parts(bool negative, uint64_t significand, int exponent);
+
 // Ends the run for a division by zero: 207 when the dividend is zero too, else 200.
 [[noreturn]] void division_by_zero(long double dividend);
 

@@ -6,6 +6,7 @@
 
 #include "platform/run_end.h"
 #include "screens/dialogue.h"
+#include "task/decimal.h"
 #include "task/results_file.h"
 
 namespace {
@@ -16,32 +17,29 @@ constexpr int INVALID_NUMERIC_FORMAT = ERROR_INVALID_NUMERIC_FORMAT;
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
-long double power_of_ten(int exponent) {
-  if (exponent <= 27) {  // exact: 10^27 has 63 significant bits
-    long double power = 1;
-    for (int i = 0; i < exponent; ++i) power *= 10;
-    return power;
-  }
-  return std::pow(10.0L, static_cast<long double>(exponent));
-}
-
-// The value of a whole number literal, in extended precision; false when the token is none.
-bool parse_literal(const char* token, size_t length, long double& value) {
+// The value of a whole number literal, in extended precision; false when the token is none or the
+// value lies beyond the extended range. Up to 19 digits and powers of ten up to 10^27 (exact in
+// the format: 5^27 < 2^63) need one multiplication or division, rounded once; longer literals
+// and larger powers are rounded once from their exact value.
+bool parse_literal(const char* token, size_t length, Extended& value) {
   size_t i = 0;
   bool negative = false;
   if (i < length && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-  long double mantissa = 0;
+  char digits[MAX_TOKEN];
+  size_t count = 0;
   int fraction_digits = 0;
   bool seen_mantissa = false;
   while (i < length && is_digit(token[i])) {
-    mantissa = mantissa * 10 + (token[i++] - '0');
+    if (count > 0 || token[i] != '0') digits[count++] = token[i];  // leading zeros add nothing
+    ++i;
     seen_mantissa = true;
   }
   if (i < length && token[i] == '.') {
     ++i;
     seen_mantissa = true;
     while (i < length && is_digit(token[i])) {
-      mantissa = mantissa * 10 + (token[i++] - '0');
+      if (count > 0 || token[i] != '0') digits[count++] = token[i];
+      ++i;
       ++fraction_digits;
     }
   }
@@ -60,10 +58,25 @@ bool parse_literal(const char* token, size_t length, long double& value) {
   }
   if (i != length) return false;
   int scale = exponent - fraction_digits;
-  if (mantissa != 0 && scale > 0) mantissa *= power_of_ten(scale);
-  if (mantissa != 0 && scale < 0) mantissa /= power_of_ten(-scale);
-  if (std::isinf(mantissa)) return false;  // beyond the extended range
-  value = negative ? -mantissa : mantissa;
+  if (count == 0) {
+    value = Extended(0);
+    return true;
+  }
+  if (count <= 19 && scale >= -27 && scale <= 27) {
+    uint64_t whole = 0;
+    for (size_t k = 0; k < count; ++k) whole = whole * 10 + static_cast<uint64_t>(digits[k] - '0');
+    uint64_t five_power = 1;
+    int magnitude = scale < 0 ? -scale : scale;
+    for (int k = 0; k < magnitude; ++k) five_power *= 5;
+    Extended mantissa = extended_from_parts(negative, whole, 0);
+    Extended power = extended_from_parts(false, five_power, magnitude);  // 10^|scale|
+    value = scale >= 0 ? mantissa * power : mantissa / power;
+    return true;
+  }
+  uint64_t significand;
+  int binary_exponent;
+  if (!decimal_to_binary(digits, count, scale, significand, binary_exponent)) return false;
+  value = extended_from_parts(negative, significand, binary_exponent);
   return true;
 }
 
@@ -112,7 +125,7 @@ Real read_real(InputFile& file) {
   }
   std::string where = std::to_string(line) + ":" + std::to_string(column) + ": '" +
                       std::string(token, length) + "'";
-  long double value = 0;
+  Extended value = 0;
   if (!parse_literal(token, length, value)) {
     file.error = INVALID_NUMERIC_FORMAT;
     file.detail = where + " is not a number";
