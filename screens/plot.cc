@@ -1,17 +1,10 @@
 #include "screens/plot.h"
 
-#include <cmath>
-
 namespace {
-constexpr long double COORDINATE_LIMIT = 4.0e18L;  // beyond any screen, within long long
+constexpr long long COORDINATE_LIMIT = 4'000'000'000'000'000'000;  // beyond any screen, in long long
 
-// Nearest integer, halves to the even one (the default rounding mode), kept wide.
-long long round_wide(Extended v) {
-  long double value = v.value;
-  if (value > COORDINATE_LIMIT) return static_cast<long long>(COORDINATE_LIMIT);
-  if (value < -COORDINATE_LIMIT) return -static_cast<long long>(COORDINATE_LIMIT);
-  return std::llrint(value);
-}
+// Nearest integer, halves to the even one, kept wide.
+long long round_wide(Extended v) { return round_to_integer(v, COORDINATE_LIMIT); }
 
 // A quotient whose zero divisor means "no scale" rather than a fault.
 Real scale_or_zero(Extended numerator, Extended divisor) {

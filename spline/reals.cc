@@ -1,5 +1,6 @@
 #include "spline/reals.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/limits.h"
@@ -75,6 +76,13 @@ Extended extended_from_parts(bool negative, uint64_t significand, int exponent) 
   bits.sign_and_exponent =
       static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent + top + EXPONENT_BIAS));
   return Extended(value_of(bits));
+}
+
+long long round_to_integer(Extended x, long long limit) {
+  long double value = x.value;
+  if (value > static_cast<long double>(limit)) return limit;
+  if (value < -static_cast<long double>(limit)) return -limit;
+  return std::llrint(value);  // the default rounding: to nearest, halves to even
 }
 
 void division_by_zero(long double dividend) {

@@ -42,6 +42,9 @@ void split_real(Real r, uint64_t& significand, int& exponent);
 // significand has at most 64 bits and the value lies in the extended format's normal range.
 Extended extended_from_parts(bool negative, uint64_t significand, int exponent);
 
+// The nearest integer, halves to the even one, held within [-limit, limit].
+long long round_to_integer(Extended x, long long limit);
+
 // Ends the run for a division by zero: 207 when the dividend is zero too, else 200.
 [[noreturn]] void division_by_zero(long double dividend);
 
