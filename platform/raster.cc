@@ -15,7 +15,7 @@ namespace {
 // Beyond this, products of coordinate differences could leave the range of long long.
 constexpr long long EXACT_LIMIT = 1LL << 29;
 // A line with a farther end is cut to this box around the canvas before it is drawn.
-constexpr long double NEAR_MARGIN = 64;
+constexpr long long NEAR_MARGIN = 64;
 // Coordinates are held to this bound (about 4.6e18), far beyond any screen.
 constexpr long long COORDINATE_BOUND = 1LL << 62;
 
@@ -76,31 +76,55 @@ void exact_line(Canvas canvas, long long x1, long long y1, long long x2, long lo
   }
 }
 
-// Cuts the line to the box (Liang and Barsky's parametric clip); false when it misses the box.
-bool cut_to_box(long double& x1, long double& y1, long double& x2, long double& y2,
-                long double left, long double top, long double right, long double bottom) {
-  long double dx = x2 - x1;
-  long double dy = y2 - y1;
-  long double enter = 0;
-  long double leave = 1;
-  const long double p[4] = {-dx, dx, -dy, dy};
-  const long double q[4] = {x1 - left, right - x1, y1 - top, bottom - y1};
+using Wide = __int128;
+
+// t = numerator / denominator, denominator > 0.
+struct Fraction {
+  Wide numerator;
+  Wide denominator;
+};
+
+bool less(Fraction a, Fraction b) { return a.numerator * b.denominator < b.numerator * a.denominator; }
+
+// The nearest integer to a / b (b > 0), halves upwards, in 128 bits.
+long long nearest_wide(Wide a, Wide b) {
+  Wide twice = 2 * a + b;  // floor((2a + b) / 2b)
+  Wide q = twice / (2 * b);
+  if (twice % (2 * b) != 0 && twice < 0) --q;
+  return static_cast<long long>(q);
+}
+
+// Cuts the line to the box (Liang and Barsky's parametric clip), exactly: the parameters are
+// fractions of 128-bit integers and the new ends the nearest integers to the exact points, so
+// the result is the same on every processor and from either end. False when it misses the box.
+bool cut_to_box(long long& x1, long long& y1, long long& x2, long long& y2, long long left,
+                long long top, long long right, long long bottom) {
+  Wide dx = static_cast<Wide>(x2) - x1;
+  Wide dy = static_cast<Wide>(y2) - y1;
+  Fraction enter{0, 1};
+  Fraction leave{1, 1};
+  const Wide p[4] = {-dx, dx, -dy, dy};
+  const Wide q[4] = {static_cast<Wide>(x1) - left, static_cast<Wide>(right) - x1,
+                     static_cast<Wide>(y1) - top, static_cast<Wide>(bottom) - y1};
   for (int i = 0; i < 4; ++i) {
     if (p[i] == 0) {
       if (q[i] < 0) return false;
       continue;
     }
-    long double r = q[i] / p[i];
+    Fraction r = p[i] > 0 ? Fraction{q[i], p[i]} : Fraction{-q[i], -p[i]};
     if (p[i] < 0) {
-      if (r > leave) return false;
-      if (r > enter) enter = r;
+      if (less(leave, r)) return false;
+      if (less(enter, r)) enter = r;
     } else {
-      if (r < enter) return false;
-      if (r < leave) leave = r;
+      if (less(r, enter)) return false;
+      if (less(r, leave)) leave = r;
     }
   }
-  long double start_x = x1 + enter * dx, start_y = y1 + enter * dy;
-  long double end_x = x1 + leave * dx, end_y = y1 + leave * dy;
+  auto at = [&](long long base, Wide delta, Fraction t) {
+    return nearest_wide(static_cast<Wide>(base) * t.denominator + delta * t.numerator, t.denominator);
+  };
+  long long start_x = at(x1, dx, enter), start_y = at(y1, dy, enter);
+  long long end_x = at(x1, dx, leave), end_y = at(y1, dy, leave);
   x1 = start_x;
   y1 = start_y;
   x2 = end_x;
@@ -117,13 +141,11 @@ void thin_line(Canvas canvas, long long x1, long long y1, long long x2, long lon
     exact_line(canvas, x1, y1, x2, y2, colour, pattern, x1, y1);
     return;
   }
-  long double ax = static_cast<long double>(x1), ay = static_cast<long double>(y1);
-  long double bx = static_cast<long double>(x2), by = static_cast<long double>(y2);
+  long long ax = x1, ay = y1, bx = x2, by = y2;
   if (!cut_to_box(ax, ay, bx, by, -NEAR_MARGIN, -NEAR_MARGIN, canvas.width - 1 + NEAR_MARGIN,
                   canvas.height - 1 + NEAR_MARGIN))
     return;
-  exact_line(canvas, std::llrint(ax), std::llrint(ay), std::llrint(bx), std::llrint(by), colour,
-             pattern, x1, y1);
+  exact_line(canvas, ax, ay, bx, by, colour, pattern, x1, y1);
 }
 }  // namespace
 
@@ -135,11 +157,11 @@ void raster_line(Canvas canvas, long long x1, long long y1, long long x2, long l
   }
   thin_line(canvas, x1, y1, x2, y2, pen.colour, pen.pattern);
   if (!pen.thick) return;
-  // The two neighbours across the line's major direction. The differences are formed in long
-  // double: far ends can lie nearly 2^63 apart.
-  long double dx = static_cast<long double>(x2) - static_cast<long double>(x1);
-  long double dy = static_cast<long double>(y2) - static_cast<long double>(y1);
-  bool steep = std::fabs(dy) > std::fabs(dx);
+  // The two neighbours across the line's major direction. The differences are formed in 128
+  // bits: far ends can lie nearly 2^63 apart.
+  Wide dx = static_cast<Wide>(x2) - x1;
+  Wide dy = static_cast<Wide>(y2) - y1;
+  bool steep = (dy < 0 ? -dy : dy) > (dx < 0 ? -dx : dx);
   for (long long side : {-1LL, 1LL}) {
     if (steep)
       thin_line(canvas, x1 + side, y1, x2 + side, y2, pen.colour, pen.pattern);

@@ -28,7 +28,8 @@ struct Pen {
 // The pixels are those of the whole line: a part beyond the edges is left out, never folded back.
 // For coordinates within +-2^29 every pixel is exactly where the line's own rasterization puts it
 // (for each column, or each row of a steep line, the nearest pixel; halves go down or right).
-// Farther ends are first brought near the canvas along the line, in long double: the pixels
-// shown then lie within one pixel of the exact line. A thick line adds the rows above and below
+// Farther ends are first brought near the canvas along the line, exactly, to the nearest
+// integer points: the pixels shown then lie within one pixel of the exact line, the same on
+// every processor. A thick line adds the rows above and below
 // (the columns left and right for a steep line).
 void raster_line(Canvas canvas, long long x1, long long y1, long long x2, long long y2, Pen pen);
