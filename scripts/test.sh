@@ -26,7 +26,8 @@ build_and_test() {
 }
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (clang); any report
-# ends the process with an error code, which fails the test that ran it.
+# ends the process with an error code, which fails the test that ran it. Left out: the runs with
+# almost no file descriptors (the sanitizers' runtime needs some of its own and waits for them).
 sanitizers() {
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSPLINE_WERROR=ON -DSPLINE_SANITIZE=ON
@@ -34,6 +35,7 @@ sanitizers() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0" \
+    SPLINE_E2E_LEAVE_OUT='no file descriptor left' \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 }
 
