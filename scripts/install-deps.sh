@@ -5,7 +5,7 @@
 # static checks, the package and its install in a fresh root).
 set -euo pipefail
 level="${1:-test}"
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev file dpkg-dev)
 if [ "$level" != run ]; then
   packages+=(
     python3 libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libgsl-dev
