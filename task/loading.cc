@@ -123,18 +123,20 @@ Real read_real(InputFile& file) {
     input_advance(file);
     next = input_peek(file);
   }
-  std::string where = std::to_string(line) + ":" + std::to_string(column) + ": '" +
-                      std::string(token, length) + "'";
+  auto where = [&] {  // only for a message: not made for every number
+    return std::to_string(line) + ":" + std::to_string(column) + ": '" +
+           std::string(token, length) + "'";
+  };
   Extended value = 0;
   if (!parse_literal(token, length, value)) {
     file.error = INVALID_NUMERIC_FORMAT;
-    file.detail = where + " is not a number";
+    file.detail = where() + " is not a number";
     return Real();
   }
   try {
     return store(value);
   } catch (RunEnd& end) {  // too large for storage: said with the file and the place
-    end.diagnostic = shown_name(file) + ":" + where + " is too large for a stored real";
+    end.diagnostic = shown_name(file) + ":" + where() + " is too large for a stored real";
     throw;
   }
 }
