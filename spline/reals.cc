@@ -1,6 +1,7 @@
 #include "spline/reals.h"
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "platform/limits.h"
@@ -19,7 +20,14 @@ struct ExtendedBits {
   uint16_t sign_and_exponent;
 };
 
-ExtendedBits bits_of(long double v) {
+#if SPLINE_EXTENDED_IN_SOFTWARE
+ExtendedBits bits_of(Extended x) { return {x.bits().significand, x.bits().sign_and_exponent}; }
+Extended value_of(ExtendedBits bits) {
+  return Extended(SoftExtended{bits.significand, bits.sign_and_exponent});
+}
+#else
+ExtendedBits bits_of(Extended x) {
+  long double v = x.value();
   ExtendedBits bits;
   std::memcpy(&bits.significand, &v, sizeof bits.significand);
   std::memcpy(&bits.sign_and_exponent, reinterpret_cast<const char*>(&v) + 8,
@@ -27,17 +35,53 @@ ExtendedBits bits_of(long double v) {
   return bits;
 }
 
-long double value_of(ExtendedBits bits) {
+Extended value_of(ExtendedBits bits) {
   long double v = 0;
   std::memcpy(&v, &bits.significand, sizeof bits.significand);
   std::memcpy(reinterpret_cast<char*>(&v) + 8, &bits.sign_and_exponent,
               sizeof bits.sign_and_exponent);
-  return v;
+  return Extended(v);
 }
+#endif
 }  // namespace
 
+#if SPLINE_EXTENDED_IN_SOFTWARE
+// The processor's long double is another format: values pass through the exact binary value.
+Extended::Extended(long double v) {
+  int exponent = 0;
+  long double fraction = std::frexp(v, &exponent);  // |fraction| in [0.5, 1)
+  bool negative = std::signbit(v);
+  if (std::isnan(v)) {
+    bits_ = SOFT_EXTENDED_DEFAULT_NAN;
+  } else if (std::isinf(v)) {
+    bits_ = {0x8000000000000000u, static_cast<uint16_t>((negative ? SOFT_EXTENDED_SIGN : 0) | 0x7FFF)};
+  } else {
+    // 113 bits of a binary128 significand (or fewer) as an integer, rounded once to 64 bits.
+    long double scaled = std::ldexp(std::fabs(fraction), 113);
+    unsigned __int128 m = static_cast<unsigned __int128>(scaled);
+    bits_ = soft_from_scaled(negative, m, exponent - 113, false);
+  }
+}
+
+long double Extended::value() const {
+  SoftExtended b = bits_;
+  int biased = b.sign_and_exponent & SOFT_EXTENDED_EXPONENT_MASK;
+  bool negative = (b.sign_and_exponent & SOFT_EXTENDED_SIGN) != 0;
+  long double v;
+  if (biased == 0x7FFF)
+    v = (b.significand << 1) != 0 ? std::numeric_limits<long double>::quiet_NaN()
+                                  : std::numeric_limits<long double>::infinity();
+  else
+    v = std::ldexp(static_cast<long double>(b.significand),
+                   (biased == 0 ? 1 : biased) - SOFT_EXTENDED_BIAS - 63);
+  return negative ? -v : v;
+}
+#else
+long double Extended::value() const { return value_; }
+#endif
+
 Real store(Extended x) {
-  ExtendedBits bits = bits_of(x.value);
+  ExtendedBits bits = bits_of(x);
   int biased = bits.sign_and_exponent & ALL_ONES_EXPONENT;
   if (biased == ALL_ONES_EXPONENT) {  // infinity or NaN: an unreported fault upstream
     bool is_nan = (bits.significand << 1) != 0;
@@ -75,17 +119,26 @@ Extended extended_from_parts(bool negative, uint64_t significand, int exponent) 
   bits.significand = significand << (63 - top);  // the explicit leading bit at bit 63
   bits.sign_and_exponent =
       static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent + top + EXPONENT_BIAS));
-  return Extended(value_of(bits));
+  return value_of(bits);
 }
 
 long long round_to_integer(Extended x, long long limit) {
-  long double value = x.value;
+#if SPLINE_EXTENDED_IN_SOFTWARE
+  if (Extended(SoftExtended(soft_from_int64(limit))) < x) return limit;
+  if (x < Extended(SoftExtended(soft_from_int64(-limit)))) return -limit;
+  return soft_to_int64(x.bits());
+#else
+  long double value = x.value();
   if (value > static_cast<long double>(limit)) return limit;
   if (value < -static_cast<long double>(limit)) return -limit;
   return std::llrint(value);  // the default rounding: to nearest, halves to even
+#endif
 }
 
-void division_by_zero(long double dividend) {
-  runtime_error(dividend == 0 ? ERROR_INVALID_FLOATING_OPERATION : ERROR_DIVISION_BY_ZERO,
+bool is_zero(Real r) { return Extended(r) == Extended(0); }
+bool is_negative(Real r) { return Extended(r) < Extended(0); }
+
+void division_by_zero(Extended dividend) {
+  runtime_error(dividend == Extended(0) ? ERROR_INVALID_FLOATING_OPERATION : ERROR_DIVISION_BY_ZERO,
                 PLACE_DIVISION);
 }

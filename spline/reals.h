@@ -1,32 +1,90 @@
 // Reals: the 6-byte storage format (40-bit significand, exponent range 2^-128 .. 2^127) of every
 // real variable, and the extended precision in which formulas are evaluated. Faults end the run:
 // a division by zero with run-time error 200 (207 for 0/0), a store of 2^127 or more with 205.
+//
+// The extended format is x87's 80-bit one (64-bit significand, round to nearest, ties to even):
+// the processor's own `long double` where it is that format (x86-64, i386), else (or with
+// SPLINE_SOFT_EXTENDED) the software realization of spline/soft_extended.h, which gives the same
+// bits. Only this module knows which.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
-#include <limits>
 
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "formulas are evaluated in the 80-bit extended format (64-bit significand)");
+#if defined(SPLINE_SOFT_EXTENDED)
+#define SPLINE_EXTENDED_IN_SOFTWARE 1
+#elif LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#define SPLINE_EXTENDED_IN_SOFTWARE 0
+#elif defined(__SIZEOF_INT128__)
+#define SPLINE_EXTENDED_IN_SOFTWARE 1
+#else
+#error "spline evaluates formulas in the 80-bit extended format: this target has it neither in hardware (x87) nor the 128-bit integers its software realization needs (a 64-bit target)"
+#endif
+
+#if SPLINE_EXTENDED_IN_SOFTWARE
+#include "spline/soft_extended.h"
+#endif
 
 // A value in the middle of a formula: extended precision, not yet stored.
-struct Extended {
-  long double value;
-  constexpr Extended(long double v) : value(v) {}
-  constexpr Extended(int v) : value(v) {}
+class Extended {
+ public:
+#if SPLINE_EXTENDED_IN_SOFTWARE
+  Extended(long double v);  // rounded to nearest where long double is another format
+#else
+  constexpr Extended(long double v) : value_(v) {}
+#endif
+  constexpr Extended(int v)
+#if SPLINE_EXTENDED_IN_SOFTWARE
+      : bits_(soft_from_int32(v)) {}
+#else
+      : value_(v) {}
+#endif
+  // The value as this processor's long double (exact on x86; on wider formats too): for tests and
+  // for showing, never for computing.
+  long double value() const;
+
+#if SPLINE_EXTENDED_IN_SOFTWARE
+  explicit constexpr Extended(SoftExtended bits) : bits_(bits) {}
+  constexpr SoftExtended bits() const { return bits_; }
+
+ private:
+  SoftExtended bits_;
+#else
+  constexpr long double raw() const { return value_; }
+
+ private:
+  long double value_;
+#endif
 };
+
+#if SPLINE_EXTENDED_IN_SOFTWARE
+inline Extended operator+(Extended a, Extended b) { return Extended(soft_add(a.bits(), b.bits())); }
+inline Extended operator-(Extended a, Extended b) { return Extended(soft_sub(a.bits(), b.bits())); }
+inline Extended operator-(Extended a) { return Extended(soft_neg(a.bits())); }
+inline Extended operator*(Extended a, Extended b) { return Extended(soft_mul(a.bits(), b.bits())); }
+inline Extended divide(Extended a, Extended b) { return Extended(soft_div(a.bits(), b.bits())); }
+inline bool operator<(Extended a, Extended b) { return soft_less(a.bits(), b.bits()); }
+inline bool operator==(Extended a, Extended b) { return soft_equal(a.bits(), b.bits()); }
+#else
+inline Extended operator+(Extended a, Extended b) { return a.raw() + b.raw(); }
+inline Extended operator-(Extended a, Extended b) { return a.raw() - b.raw(); }
+inline Extended operator-(Extended a) { return -a.raw(); }
+inline Extended operator*(Extended a, Extended b) { return a.raw() * b.raw(); }
+inline Extended divide(Extended a, Extended b) { return a.raw() / b.raw(); }
+inline bool operator<(Extended a, Extended b) { return a.raw() < b.raw(); }
+inline bool operator==(Extended a, Extended b) { return a.raw() == b.raw(); }
+#endif
 
 // A stored real. It can only come from store() (or a copy of another Real), so every value it
 // holds is exactly representable in the 6-byte format.
 class Real {
  public:
-  constexpr Real() = default;
-  constexpr operator Extended() const { return Extended(stored_); }
-  constexpr long double value() const { return stored_; }
+  Real() = default;
+  operator Extended() const { return stored_; }
+  long double value() const { return stored_.value(); }
 
  private:
-  long double stored_ = 0;
+  Extended stored_ = 0;
   friend Real store(Extended x);
   friend void split_real(Real r, uint64_t& significand, int& exponent);
 };
@@ -45,22 +103,19 @@ Extended extended_from_parts(bool negative, uint64_t significand, int exponent);
 // The nearest integer, halves to the even one, held within [-limit, limit].
 long long round_to_integer(Extended x, long long limit);
 
+bool is_zero(Real r);
+bool is_negative(Real r);
+
 // Ends the run for a division by zero: 207 when the dividend is zero too, else 200.
-[[noreturn]] void division_by_zero(long double dividend);
+[[noreturn]] void division_by_zero(Extended dividend);
 
-inline Extended operator+(Extended a, Extended b) { return a.value + b.value; }
-inline Extended operator-(Extended a, Extended b) { return a.value - b.value; }
-inline Extended operator-(Extended a) { return -a.value; }
-inline Extended operator*(Extended a, Extended b) { return a.value * b.value; }
 inline Extended operator/(Extended a, Extended b) {
-  if (b.value == 0) division_by_zero(a.value);
-  return a.value / b.value;
+  if (b == Extended(0)) division_by_zero(a);
+  return divide(a, b);
 }
-inline bool operator<(Extended a, Extended b) { return a.value < b.value; }
-inline bool operator>(Extended a, Extended b) { return a.value > b.value; }
-inline bool operator<=(Extended a, Extended b) { return a.value <= b.value; }
-inline bool operator>=(Extended a, Extended b) { return a.value >= b.value; }
-inline bool operator==(Extended a, Extended b) { return a.value == b.value; }
-inline bool operator!=(Extended a, Extended b) { return a.value != b.value; }
+inline bool operator>(Extended a, Extended b) { return b < a; }
+inline bool operator<=(Extended a, Extended b) { return a < b || a == b; }
+inline bool operator>=(Extended a, Extended b) { return b < a || a == b; }
+inline bool operator!=(Extended a, Extended b) { return !(a == b); }
 
-inline Extended magnitude(Extended a) { return a.value < 0 ? -a.value : a.value; }
+inline Extended magnitude(Extended a) { return a < Extended(0) ? -a : a; }

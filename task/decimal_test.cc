@@ -43,7 +43,7 @@ TEST(DecimalToBinary, AgreesWithACorrectlyRoundedReadingOfRandomLiterals) {
     }
     ASSERT_TRUE(inside) << text;
     if (std::fabs(expected) < std::ldexp(1.0L, -16382)) continue;
-    ASSERT_EQ(bits_of(extended_from_parts(false, significand, exponent).value), bits_of(expected))
+    ASSERT_EQ(bits_of(extended_from_parts(false, significand, exponent).value()), bits_of(expected))
         << text;
     ++compared;
   }

@@ -175,9 +175,8 @@ void write_empty_line(OutputFile& results) {
 }  // namespace
 
 size_t format_significant(Real value, int digits, char* out) {
-  long double v = value.value();
   size_t length = 0;
-  if (v == 0) {
+  if (is_zero(value)) {
     out[length++] = '0';
     return length;
   }
@@ -186,7 +185,7 @@ size_t format_significant(Real value, int digits, char* out) {
   significant_digits(value, digits, d, e);
   int kept = digits;
   while (kept > 1 && d[kept - 1] == '0') --kept;
-  if (v < 0) out[length++] = '-';
+  if (is_negative(value)) out[length++] = '-';
   if (e < -4 || e >= digits) {  // d.ddde+XX, as printf's %g
     out[length++] = d[0];
     if (kept > 1) {
@@ -236,18 +235,17 @@ std::string ResultsRows::where() const {
 }
 
 size_t format_fixed(Real value, int width, int decimals, char* out) {
-  long double v = value.value();
-  bool negative = v < 0;
+  bool negative = is_negative(value);
   char digits[SIGNIFICANT_DIGITS];
   int e = 0;
   int kept = 0;  // significant digits kept after the decimal rounding
-  if (v != 0) {
+  if (!is_zero(value)) {
     significant_digits(value, SIGNIFICANT_DIGITS, digits, e);
     kept = SIGNIFICANT_DIGITS;
   }
   char text[FORMAT_FIXED_MAX];
   size_t length = 0;
-  if (v != 0 && e >= 36) {
+  if (!is_zero(value) && e >= 36) {
     text[length++] = negative ? '-' : ' ';
     text[length++] = digits[0];
     text[length++] = '.';
@@ -262,6 +260,7 @@ size_t format_fixed(Real value, int width, int decimals, char* out) {
       if (count < 0) {
         kept = 0;
       } else if (count < SIGNIFICANT_DIGITS) {
+        // cppcheck-suppress legacyUninitvar ; digits are set whenever kept > 0
         bool round_up = digits[count] >= '5';
         kept = count;
         if (round_up) {
