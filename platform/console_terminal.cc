@@ -87,8 +87,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty, bool draws) {
     close(tty);
     return nullptr;
   }
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(tty, saved));
-  console->raw_ = raw;
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(tty, saved, raw));
   console->draws_ = draws;
   keep_terminal(tty, saved, raw);
   install_terminal_nets();
@@ -96,13 +95,15 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty, bool draws) {
   return console;
 }
 
-TerminalConsole::TerminalConsole(int tty, const termios& saved) : tty_(tty), saved_(saved) {
+// cppcheck-suppress uninitMemberVarPrivate ; decoder_'s bytes are read only below its count
+TerminalConsole::TerminalConsole(int tty, const termios& saved, const termios& raw)
+    : tty_(tty), saved_(saved), raw_(raw) {
   read_size();
   frame_.reserve(32768);
 }
 
 TerminalConsole::~TerminalConsole() {
-  restore();
+  TerminalConsole::restore();  // this class's own: no override runs in a destructor
   close(tty_);
 }
 

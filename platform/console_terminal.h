@@ -33,7 +33,7 @@ class TerminalConsole : public ConsoleScreen {
   void ring_bell() override;
 
  private:
-  explicit TerminalConsole(int tty, const termios& saved);
+  explicit TerminalConsole(int tty, const termios& saved, const termios& raw);
   void read_size();
   // A stop and continue or a resize since the last look: raw modes again, the size read again,
   // everything to be drawn again. True when there was one.

@@ -142,7 +142,7 @@ std::vector<uint8_t> read_rgb(const std::string& path, unsigned& width, unsigned
 TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
   char path[] = "/tmp/spline-picture-XXXXXX";
   int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
+  ASSERT_GE(fd, 0);  // cppcheck-suppress resourceLeak ; returns only when there is no fd
   ::close(fd);
   CountingConsole console;
   MemoryGraphics g(console, PictureFiles{path, ""});
@@ -153,7 +153,6 @@ TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
   graphics_line(g, 0, 0, 639, 479);
   graphics_colour(g, 5);
   graphics_line(g, 0, 479, 639, 0);
-  std::vector<uint8_t> before(g.pixels(), g.pixels() + GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
   Rgb expected[640 * 480];
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) expected[y * 640 + x] = g.shown(x, y);

@@ -141,6 +141,7 @@ TEST(SvgPicture, SegmentsOnTheScreenAreLinesBetweenPixelCentresInDrawOrder) {
        "1"},
   };
   std::vector<SvgSegment> segments;
+  segments.reserve(cases.size());
   for (const Case& c : cases) segments.push_back(c.segment);
   std::vector<Element> lines = drawn_lines(segments, background);
   ASSERT_EQ(lines.size(), cases.size());

@@ -19,7 +19,7 @@ struct Table {
   Real F[MAX_NODES];
   Real c[MAX_NODES];
   Table(std::vector<long double> xs, std::vector<long double> fs) {
-    n = static_cast<int16_t>(xs.size()) - 1;
+    n = static_cast<int16_t>(xs.size() - 1);
     for (int k = 0; k <= n; ++k) {
       X[k] = store(xs[k]);
       F[k] = store(fs[k]);
