@@ -26,6 +26,7 @@ struct ConsoleKey {
 
 class ConsoleScreen : public Console {
  public:
+  // cppcheck-suppress uninitMemberVar ; exit_text_ is read only below exit_text_length_
   ConsoleScreen();
 
   void window(int x1, int y1, int x2, int y2) override;

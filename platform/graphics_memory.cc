@@ -12,6 +12,7 @@ constexpr uint16_t STYLE_PATTERNS[4] = {0xFFFF, 0xCCCC, 0xF8E4, 0xF0F0};  // sol
 
 }  // namespace
 
+// cppcheck-suppress uninitMemberVar ; pixels_ is cleared by init
 MemoryGraphics::MemoryGraphics(Console& console, PictureFiles pictures)
     : console_(console), pictures_(std::move(pictures)) {}
 

@@ -124,6 +124,7 @@ int write_picture_file(const std::string& given_path,
   }
   if (int error = write_and_close(file, write, true)) return error;
   if (rename(temporary.c_str(), path.c_str()) != 0) return errno;
+  // cppcheck-suppress unreadVariable ; read by made's destructor
   made.renamed = true;
   return 0;
 }

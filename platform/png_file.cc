@@ -24,6 +24,7 @@ bool write_png_stream(std::FILE* file, const uint8_t* pixels, int width, int hei
     return false;
   }
   // Nothing below allocates outside libpng, so the jump back leaves nothing behind.
+  // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors only by a long jump to here
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;

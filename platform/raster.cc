@@ -21,6 +21,7 @@ constexpr long long COORDINATE_BOUND = 1LL << 62;
 
 // floor(a / b) for b > 0.
 long long floor_div(long long a, long long b) {
+  // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): b is twice a line's major difference, not 0
   long long q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
@@ -37,6 +38,7 @@ long long nearest_quotient(long long a, long long b) {
 
 void put(Canvas canvas, long long x, long long y, uint8_t colour) {
   if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+  // cppcheck-suppress unreadVariable ; canvas.pixels points to the caller's picture
   canvas.pixels[y * canvas.width + x] = colour;
 }
 

@@ -82,6 +82,7 @@ std::string colour_text(Rgb colour) {
 }
 
 long long held(long long v) {
+  // cppcheck-suppress knownConditionTrueFalse ; cppcheck misreads the nested condition
   return v > COORDINATE_BOUND ? COORDINATE_BOUND : v < -COORDINATE_BOUND ? -COORDINATE_BOUND : v;
 }
 

@@ -28,6 +28,7 @@ class TerminalKeyDecoder {
  private:
   void consume(size_t count);
 
+  // cppcheck-suppress uninitMemberVarPrivate ; read only below length_
   unsigned char pending_[CAPACITY];
   size_t length_ = 0;
 };

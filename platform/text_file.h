@@ -86,6 +86,7 @@ struct InputFile {
   bool after_cr = false;
   // What a reader found wrong, for a person, with where it stands ("3:5: '1,5' is not a number").
   std::string detail;
+  // cppcheck-suppress uninitMemberVar ; own's buffer is read only in [next, end)
   InputFile() = default;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -110,6 +111,7 @@ struct OutputFile {
   size_t start = 0;  // the bytes [start, used) are not yet handed to the device
   size_t used = 0;
   int error = 0;
+  // cppcheck-suppress uninitMemberVar ; the buffer is read only in [start, used)
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

@@ -44,6 +44,7 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
                      h_previous * beta[i - 1]) / p_i);
   }
 
+  // cppcheck-suppress arrayIndexOutOfBoundsCond ; n <= MAX_NODES - 1: the loading stops there
   if (n >= 1) c[n] = beta[n];
 
   for (int i = n - 1; i >= 2; --i) {

@@ -88,6 +88,7 @@ Big power_of_ten(int count) {
 // ties to even; a carry out of the top adds one to the exponent.
 void round_to_even(uint64_t& significand, int& exponent, bool half, bool sticky) {
   if (half && (sticky || (significand & 1u) != 0)) {
+    // cppcheck-suppress knownConditionTrueFalse ; 2^64 - 1 carries out of the top
     if (++significand == 0) {
       significand = uint64_t{1} << 63;
       ++exponent;
@@ -124,6 +125,7 @@ bool decimal_to_binary(const char* digits, size_t count, int scale, uint64_t& si
     if (bits <= 64) {
       uint64_t whole = 0;
       for (size_t i = product.limb.size(); i-- > 0;) whole = (whole << 32) | product.limb[i];
+      // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): bits >= 1, value != 0
       significand = whole << (64 - bits);
       exponent = bits - 64;
     } else {
@@ -161,6 +163,7 @@ bool decimal_to_binary(const char* digits, size_t count, int scale, uint64_t& si
     int bits = 0;
     for (unsigned __int128 q = quotient; q != 0; q >>= 1) ++bits;
     int drop = bits - 64;  // at least 2 by the choice of shift
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): drop >= 2, as above
     significand = static_cast<uint64_t>(quotient >> drop);
     half = ((quotient >> (drop - 1)) & 1) != 0;
     unsigned __int128 below_half = quotient & ((static_cast<unsigned __int128>(1) << (drop - 1)) - 1);

@@ -29,6 +29,7 @@ TEST(DecimalToBinary, AgreesWithACorrectlyRoundedReadingOfRandomLiterals) {
     std::string digits;
     int count = 1 + static_cast<int>(random() % 40);
     for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + random() % 10);
+    // cppcheck-suppress containerOutOfBounds ; count >= 1 digits were appended
     if (digits[0] == '0') digits[0] = '1';
     int scale = static_cast<int>(random() % 9000) - 4500;
     if (i % 3 == 0) scale = static_cast<int>(random() % 120) - 60;

@@ -24,6 +24,7 @@ bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 bool parse_literal(const char* token, size_t length, Extended& value) {
   size_t i = 0;
   bool negative = false;
+  // cppcheck-suppress uninitvar ; token[0, length) is set by read_real
   if (i < length && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
   char digits[MAX_TOKEN];
   size_t count = 0;
@@ -82,6 +83,7 @@ bool parse_literal(const char* token, size_t length, Extended& value) {
 
 void take_name(const char* typed, size_t length, char* name, size_t& name_length) {
   name_length = length < USED_NAME_LENGTH ? length : USED_NAME_LENGTH;
+  // cppcheck-suppress knownConditionTrueFalse ; the dialogue sets the typed lengths
   for (size_t i = 0; i < name_length; ++i) name[i] = typed[i];
 }
 
