@@ -2,7 +2,7 @@
 # Installs what building, running and testing spline needs on Debian 12.
 # Usage: install-deps.sh [run|test|all]: run builds and starts the program; test (the default)
 # adds the unit and end-to-end tests; all adds the stages CI runs (sanitizers, fuzzers, valgrind,
-# static checks, the package and its install in a fresh root).
+# static checks, the package and its install in a fresh root, the cross build for arm64).
 set -euo pipefail
 level="${1:-test}"
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev file dpkg-dev)
@@ -19,13 +19,21 @@ if [ "$level" = all ]; then
     dpkg-dev lintian desktop-file-utils debootstrap
   )
 fi
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+if [ "$level" = all ]; then
+  # The cross build for 64-bit ARM: its compiler, the emulator, the arm64 development packages.
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo_cmd dpkg --add-architecture arm64
+  fi
+  packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libpng-dev:arm64
+             libgtest-dev:arm64)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
 fi

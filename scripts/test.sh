@@ -48,6 +48,38 @@ valgrind_pipe() {
     python3 tests/e2e_pipe.py tests/under_valgrind.sh
 }
 
+# The build for 64-bit ARM, its unit tests and the results tests run through qemu; its results
+# files and plot picture compared with those of this machine's build. Left out under the
+# emulator: the window tests on SDL's offscreen driver and the picture tests with a reader
+# thread (both spin under qemu-user).
+cross_arm64() {
+  cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON
+  cmake --build build-arm64 -j "$jobs"
+  ctest --test-dir build-arm64 --output-on-failure -j "$jobs" --timeout 300 \
+    -E 'SdlWindow|PngPicture.AFailed|PictureFile'
+  local work
+  work=$(mktemp -d)
+  for machine in build build-arm64; do
+    runner=""
+    [ "$machine" = build-arm64 ] && runner="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
+    $runner "$machine/spline" --png "$work/$machine.png" sample/nodes.dat "$work/$machine.txt"
+  done
+  cmp "$work/build.txt" "$work/build-arm64.txt"
+  cmp "$work/build.png" "$work/build-arm64.png"
+  echo "arm64: the sample's results file and plot picture equal this machine's"
+  rm -rf "$work"
+}
+
+# The whole suite with the software extended format on this machine, where the processor's own is
+# the oracle.
+soft_extended() {
+  cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON \
+    -DSPLINE_SOFT_EXTENDED=ON
+  cmake --build build-soft -j "$jobs"
+  ctest --test-dir build-soft --output-on-failure -j "$jobs"
+}
+
 bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"
 stage tests build_and_test
 if [ "$all" = true ]; then
@@ -56,5 +88,7 @@ if [ "$all" = true ]; then
   stage fuzzers bash fuzz/run.sh 60
   stage static-checks bash scripts/static-checks.sh
   stage package bash tests/package_test.sh
+  stage soft-extended soft_extended
+  stage cross-arm64 cross_arm64
 fi
 echo "stages: $passed passed, 0 failed"

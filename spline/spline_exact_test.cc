@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "spline/spline.h"
 #include "task/loading.h"
 #include "task/results_file.h"
@@ -270,6 +272,7 @@ TEST(SplineExact, TablesThatDoubleArithmeticPrintsDifferently) {
 // eval_spline its values in every bit. Among them, tables where double arithmetic prints other
 // digits must turn up, in the coefficient rows as well as in the midpoint rows.
 TEST(SplineExact, RandomDecimalTablesMatchTheStorageModel) {
+  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "the oracle is the x87 long double of x86";
   std::mt19937 random(4242);
   int differ_in_coefficients = 0;
   int differ_in_midpoints = 0;

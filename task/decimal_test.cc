@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@ std::string bits_of(long double v) {
 // glibc's strtold rounds correctly (to nearest, ties to even): the oracle for the decimal reading.
 // Values below the normal range are left out (the reading gives 0 for them, and storage too).
 TEST(DecimalToBinary, AgreesWithACorrectlyRoundedReadingOfRandomLiterals) {
+  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "the oracle is the x87 long double of x86";
   std::mt19937_64 random(1907);
   int compared = 0;
   for (int i = 0; i < 3000; ++i) {

@@ -21,6 +21,7 @@ from decimal import ROUND_HALF_UP, Decimal
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import _argv as harness_argv  # noqa: E402  (the emulator prefix, if any)
 from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_NUMERIC_FORMAT,
     ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
@@ -159,7 +160,7 @@ def run_with_files(work, arguments, stdin_name=None, stdout_name=None):
     stdin = open(work.file(stdin_name), "rb") if stdin_name else subprocess.DEVNULL
     stdout = open(work.file(stdout_name), "wb") if stdout_name else subprocess.PIPE
     try:
-        done = subprocess.run([PROGRAM] + arguments, cwd=work.path, stdin=stdin, stdout=stdout,
+        done = subprocess.run(harness_argv([PROGRAM] + arguments), cwd=work.path, stdin=stdin, stdout=stdout,
                               stderr=subprocess.PIPE, env=environment(), start_new_session=True,
                               timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired:

@@ -340,7 +340,10 @@ class Completed:
 
 
 def _argv(program):
-    return [program] if isinstance(program, (str, Path)) else list(program)
+    """The command that starts the program: SPLINE_EMULATOR (for example "qemu-aarch64-static -L
+    /usr/aarch64-linux-gnu", for a program built for another processor) comes first when set."""
+    argv = [program] if isinstance(program, (str, Path)) else list(program)
+    return os.environ.get("SPLINE_EMULATOR", "").split() + argv
 
 
 def start_piped(program, cwd, env=None, preexec_fn=None, output=subprocess.PIPE):
@@ -694,6 +697,154 @@ def find_window(name_pattern, env, timeout=5):
                             name_pattern], capture_output=True, text=True, env=env)
     words = found.stdout.split()
     return words[0] if words else ""
+
+
+# === weston: a Wayland desktop of the caller's own ================================================
+
+class Weston:
+    """weston on its X11 backend inside an Xvfb server of its own: a desktop of `width` x
+    `height` with a seat (pointer and keyboard come from the X server, so xdotool drives them).
+    weston's headless backend offers no seat, and SDL crashes against it. The socket has a name in
+    a runtime folder of its own (mode 0700); no weston.ini is read, the desktop never goes idle.
+    weston's own renderer (GL, Mesa's software one here) is the default: with renderer="pixman"
+    the title bars and shadows that libdecor's cairo plugin (0.1.1) draws were not shown.
+    stop() ends weston and its helper clients, then the X server, and removes the folder.
+
+    client_environment() is what a Wayland client needs (WAYLAND_DISPLAY and XDG_RUNTIME_DIR, no
+    DISPLAY); x_environment() reaches the X server, for xdotool. screenshot() is the desktop as
+    weston shows it, its pointer drawn in.
+
+    The pointer: weston's X11 backend takes the pointer's place only when the X pointer enters
+    its X window and follows it by relative motions from there. When that entry was missed at
+    start (three to five starts in ten here), the pointer stayed at 0,0 whatever xdotool did. So the
+    X screen is larger than weston's window, which sits at its top left, and pointer_to() always
+    leaves that window for the margin first and comes back in."""
+
+    SOCKET = "wayland-spline"
+    MARGIN = 64  # pixels of X screen right of and below weston's window
+
+    def __init__(self, width=1600, height=1200, renderer=None, timeout=10.0):
+        self.width, self.height = width, height
+        self.xvfb = Xvfb(f"{width + self.MARGIN}x{height + self.MARGIN}x24", timeout)
+        self.runtime_dir = tempfile.mkdtemp(prefix="spline-wayland-")  # mode 0700
+        self.log_file = os.path.join(self.runtime_dir, "weston.log")
+        self.process = None
+        try:
+            os.chmod(self.runtime_dir, 0o700)
+            command = ["weston", "--backend=x11-backend.so", "--socket=" + self.SOCKET,
+                       f"--width={width}", f"--height={height}", "--no-config",
+                       "--idle-time=0", "--log=" + self.log_file]
+            if renderer == "pixman":
+                command.append("--use-pixman")
+            self.process = subprocess.Popen(
+                command, env=environment(DISPLAY=self.xvfb.display,
+                                         XDG_RUNTIME_DIR=self.runtime_dir),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+            socket = os.path.join(self.runtime_dir, self.SOCKET)
+            if not wait_for(lambda: os.path.exists(socket) or self.process.poll() is not None,
+                            timeout) or self.process.poll() is not None:
+                raise RuntimeError("weston did not start: " + self.log()[-500:])
+            # The shell's helper clients (background, panel) come up after the socket.
+            if not wait_for(lambda: "launching" in self.log() and self.shell_running(), timeout):
+                raise RuntimeError("weston's desktop shell did not start: " + self.log()[-500:])
+        except BaseException:
+            self.stop()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    @property
+    def display(self):
+        """DISPLAY of the X server under weston."""
+        return self.xvfb.display
+
+    def log(self):
+        try:
+            with open(self.log_file, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def shell_running(self):
+        """Whether weston's desktop shell client runs (a child of weston)."""
+        try:
+            children = Path(f"/proc/{self.process.pid}/task/{self.process.pid}/children")
+            return any("desktop-shell" in Path(f"/proc/{pid}/cmdline").read_text(errors="replace")
+                       for pid in children.read_text().split())
+        except OSError:
+            return False
+
+    def client_environment(self, **values):
+        """environment() for a Wayland client of this weston: no DISPLAY."""
+        return environment(WAYLAND_DISPLAY=self.SOCKET, XDG_RUNTIME_DIR=self.runtime_dir,
+                           **values)
+
+    def x_environment(self):
+        """environment() for X tools on the X server under weston."""
+        return environment(DISPLAY=self.xvfb.display)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.x_environment(),
+                              capture_output=True, timeout=10)
+
+    def pointer_to(self, x, y, pause=0.3):
+        """The pointer out of weston's window, then onto the desktop's point x, y (from
+        elsewhere, as a hand would bring it), a pause after each move."""
+        self.xdotool("mousemove", self.width + self.MARGIN // 2, self.height + self.MARGIN // 2)
+        time.sleep(pause)
+        self.xdotool("mousemove", x, y)
+        time.sleep(pause)
+
+    def click(self, x, y, pause=0.3):
+        """pointer_to(x, y), a click of the first button there, a pause."""
+        self.pointer_to(x, y, pause)
+        self.xdotool("click", 1)
+        time.sleep(pause)
+
+    def park_pointer(self):
+        """The pointer onto the middle of the panel at the desktop's top, where no window goes."""
+        self.pointer_to(self.width // 2, 8, 0.2)
+
+    def screenshot(self, path):
+        """The desktop (weston's window) as a picture file; whether it was written."""
+        done = subprocess.run(["import", "-display", self.xvfb.display, "-window", "root",
+                               "-crop", f"{self.width}x{self.height}+0+0", "+repage",
+                               str(path)], env=self.x_environment(), capture_output=True,
+                              timeout=20)
+        return done.returncode == 0 and os.path.exists(path)
+
+    def kill(self, signal_number=signal.SIGKILL):
+        """weston alone ended at once (the X server stays), as when a compositor goes away under
+        its clients."""
+        if self.process is not None and self.process.poll() is None:
+            self.process.send_signal(signal_number)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def stop(self):
+        if self.process is not None:
+            if self.process.poll() is None:
+                self.process.terminate()
+                try:
+                    self.process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+            try:  # the shell's helper clients are in weston's process group
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            if self.process.poll() is None:
+                self.process.wait()
+        self.xvfb.stop()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 # === Pictures (ImageMagick) =======================================================================
