@@ -8,7 +8,13 @@ results file name and its Enter are written at a CLOCK_MONOTONIC time t0; the pr
 t1 - t0 covers loading, the spline and its report, SDL's start, the window, the drawing and the
 first present. Prints each figure and the median, min and max. Target: at most 100 ms.
 
-usage: first_frame.py PROGRAM [RUNS]
+With --wayland the window is a Wayland one: the program runs with WAYLAND_DISPLAY and no DISPLAY,
+as a client of one weston of its own (on weston's X11 backend inside an Xvfb server, a 1024x768
+desktop, as the X11 mode's screen) for all runs. The window is drawn again when the compositor
+shows, exposes or sizes it, so that mode also prints the time to the last "presented" line that
+came within 500 ms of t0 (the last present of the start).
+
+usage: first_frame.py [--wayland] PROGRAM [RUNS]
 """
 import os
 import statistics
@@ -17,17 +23,26 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from e2e_harness import SAMPLE_NODES, Workdir, Xvfb, environment, kill_group, start_piped  # noqa: E402
+from e2e_harness import (  # noqa: E402
+    SAMPLE_NODES, Weston, Workdir, Xvfb, environment, kill_group, start_piped)
+
+START_WINDOW_NS = 500_000_000  # presents within this time of t0 belong to the start
 
 
-def one_run(program, display):
+def one_run(program, display, presents=None):
+    """t1 - t0 in ms for the first present; the times of all presents of the start are appended
+    to `presents` when it is a list. `display` is a DISPLAY value or a function that gives the
+    environment of the run from the trace file's name."""
     with Workdir(prefix="spline-frame-", nodes=SAMPLE_NODES) as work:
-        return time_first_frame(program, display, work)
+        return time_first_frame(program, display, work, presents)
 
 
-def time_first_frame(program, display, work):
+def time_first_frame(program, display, work, presents=None):
     trace = work.file("trace")
-    env = environment(DISPLAY=display, SPLINE_PLOT_TRACE=trace)
+    if callable(display):
+        env = display(trace)
+    else:
+        env = environment(DISPLAY=display, SPLINE_PLOT_TRACE=trace)
     process = start_piped(program, work.path, env, output=subprocess.DEVNULL)
     process.stdin.write(b"\r\nnodes.dat\r\n")
     process.stdin.flush()
@@ -45,6 +60,11 @@ def time_first_frame(program, display, work):
                         t1 = int(line.split()[1])
                         break
         time.sleep(0.001)
+    if presents is not None and t1 is not None:
+        time.sleep(max(0.0, (t0 + START_WINDOW_NS - time.monotonic_ns()) / 1e9))
+        with open(trace) as f:
+            times = [int(line.split()[1]) for line in f if line.startswith("presented ")]
+        presents.append([(t - t0) / 1e6 for t in times if t - t0 <= START_WINDOW_NS])
     process.stdin.write(b" ")  # a key on standard input ends the wait
     process.stdin.close()
     try:
@@ -55,10 +75,21 @@ def time_first_frame(program, display, work):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    with Xvfb("1024x768x24") as server:
-        figures = [one_run(program, server.display) for _ in range(runs)]
+    arguments = sys.argv[1:]
+    wayland = bool(arguments) and arguments[0] == "--wayland"
+    if wayland:
+        arguments = arguments[1:]
+    program = os.path.abspath(arguments[0])
+    runs = int(arguments[1]) if len(arguments) > 1 else 20
+    presents = [] if wayland else None
+    if wayland:
+        with Weston(1024, 768) as desk:
+            def client(trace):
+                return desk.client_environment(SPLINE_PLOT_TRACE=trace)
+            figures = [one_run(program, client, presents) for _ in range(runs)]
+    else:
+        with Xvfb("1024x768x24") as server:
+            figures = [one_run(program, server.display) for _ in range(runs)]
     shown = [f for f in figures if f is not None]
     print("ms:", " ".join(f"{f:.1f}" for f in shown))
     if len(shown) != len(figures):
@@ -66,6 +97,11 @@ def main():
     if shown:
         print(f"second Enter to first frame: median {statistics.median(shown):.1f} ms, "
               f"min {min(shown):.1f}, max {max(shown):.1f} ({len(shown)} runs)")
+    if presents:
+        last = [p[-1] for p in presents if p]
+        print("presents of the start per run:", " ".join(str(len(p)) for p in presents))
+        print(f"second Enter to the last present of the start: median "
+              f"{statistics.median(last):.1f} ms, min {min(last):.1f}, max {max(last):.1f}")
 
 
 if __name__ == "__main__":
