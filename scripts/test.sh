@@ -78,6 +78,8 @@ soft_extended() {
     -DSPLINE_SOFT_EXTENDED=ON
   cmake --build build-soft -j "$jobs"
   ctest --test-dir build-soft --output-on-failure -j "$jobs"
+  # Millions of operand pairs against the processor's own format, once.
+  SPLINE_SOFT_EXTENDED_PAIRS=3000000 build-soft/spline_tests --gtest_filter='SoftExtendedMany.*'
 }
 
 bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"
