@@ -1,9 +1,31 @@
 #include "task/command_line.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
 const char USAGE[] = "usage: spline [--plot] [--png FILE] [--svg FILE] [--utf8] [--eval FILE] INPUT [RESULTS]";
+
+// An argument as a message shows it: control characters written as escapes, so that the message
+// stays one line.
+std::string shown(const char* argument) {
+  std::string text;
+  for (const char* c = argument; *c != '\0'; ++c) {
+    unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte == '\n') {
+      text += "\\n";
+    } else if (byte == '\t') {
+      text += "\\t";
+    } else if (byte < 32 || byte == 127) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      text += escape;
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  return text;
+}
 
 CommandLine usage_error(const std::string& problem) {
   CommandLine line;
@@ -70,7 +92,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const char* argument = argv[i];
     std::string problem;
     if (options_ended || argument[0] != '-' || std::strcmp(argument, "-") == 0) {
-      if (operand_count == 2) return usage_error(std::string("one operand too many: '") + argument + "'");
+      if (operand_count == 2) return usage_error("one operand too many: '" + shown(argument) + "'");
       if (argument[0] == '\0') return usage_error("an empty file name");
       operands[operand_count++] = argument;
     } else if (std::strcmp(argument, "--") == 0) {
@@ -89,7 +111,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                option_with_file(argument, "--eval", i, argc, argv, request.eval_name, problem)) {
       if (!problem.empty()) return usage_error(problem);
     } else {
-      return usage_error(std::string("unknown option '") + argument + "'");
+      return usage_error("unknown option '" + shown(argument) + "'");
     }
   }
   if (help) {

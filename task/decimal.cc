@@ -46,6 +46,22 @@ struct Big {
     }
     if (carry != 0) limb.push_back(carry);
   }
+  void shift_right(int count) {
+    size_t words = static_cast<size_t>(count / 32);
+    if (words >= limb.size()) {
+      limb.clear();
+      return;
+    }
+    limb.erase(limb.begin(), limb.begin() + static_cast<long>(words));
+    int rest = count % 32;
+    if (rest != 0) {
+      for (size_t i = 0; i < limb.size(); ++i) {
+        uint32_t high = i + 1 < limb.size() ? limb[i + 1] << (32 - rest) : 0;
+        limb[i] = (limb[i] >> rest) | high;
+      }
+    }
+    trim();
+  }
   // The bits [from, from + 64) as a number, and whether any bit below `from` is set.
   uint64_t bits_from(int from, bool& lower_set) const {
     uint64_t value = 0;
@@ -99,12 +115,17 @@ void round_to_even(uint64_t& significand, int& exponent, bool half, bool sticky)
 
 bool decimal_to_binary(const char* digits, size_t count, int scale, uint64_t& significand,
                        int& exponent) {
+  significand = 0;
+  exponent = 0;
+  // Far below the range the answer needs no arithmetic: the value lies below 10^(count + scale).
+  if (static_cast<long>(count) + scale < -4960) return true;  // below 2^-16445: zero
   Big value;
   for (size_t i = 0; i < count; ++i) value.multiply_add(10, static_cast<uint32_t>(digits[i] - '0'));
   value.trim();
-  significand = 0;
-  exponent = 0;
   if (value.zero()) return true;
+  // value * 10^scale >= 2^(bits - 1) * 2^(scale * 3.3219) (log2(10) > 3.3219): at or above 2^16384
+  // nothing is left to round.
+  if (scale > 0 && value.bits() - 1 + static_cast<long>(scale) * 33219 / 10000 >= 16384) return false;
   bool half = false;
   bool sticky = false;
   if (scale >= 0) {
@@ -145,10 +166,13 @@ bool decimal_to_binary(const char* digits, size_t count, int scale, uint64_t& si
       numerator.shift_left(shift);
     else
       denominator.shift_left(-shift);
-    // Long division, one bit at a time from the top of the quotient.
+    // Long division, one bit at a time, from the first place where the quotient can have a bit:
+    // the bits above it are the remainder to start with.
     unsigned __int128 quotient = 0;
-    Big remainder;
-    for (int i = numerator.bits() - 1; i >= 0; --i) {
+    int first = numerator.bits() - denominator.bits();
+    Big remainder = numerator;
+    remainder.shift_right(first + 1);
+    for (int i = first; i >= 0; --i) {
       remainder.shift_left(1);
       if (numerator.bit(i)) {
         if (remainder.zero()) remainder.limb.push_back(1);
