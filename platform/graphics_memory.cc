@@ -51,10 +51,9 @@ void MemoryGraphics::require_initialised() {
   static constexpr Cp866Text MESSAGE(GRAPHICS_FAILURE_LINE);
   console_report(console_, MESSAGE);
   std::string note = take_note();
-  end_run(EXIT_GRAPHICS_FAILURE,
-          (note.empty() ? std::string() : note + "\n") + "the plot needs a display (DISPLAY or WAYLAND_DISPLAY) to open its window; without "
-          "one, --png FILE on the command line (SPLINE_PLOT_PNG=FILE for the dialogue) writes "
-          "it as a picture");
+  // One short line, so that it does not scroll the picture of a terminal's last screen away.
+  end_run(EXIT_GRAPHICS_FAILURE, (note.empty() ? std::string() : note + "\n") +
+                                     "no display; a picture instead: --png FILE, or SPLINE_PLOT_PNG=FILE");
 }
 
 void MemoryGraphics::background(int colour) {

@@ -90,7 +90,7 @@ std::string cp866(const std::string& utf8);
       statement;                                                                           \
       ADD_FAILURE() << "the run did not end: " #statement;                                 \
     } catch (const RunEnd& raised_) {                                                      \
-      end_out = raised_;                                                                   \
+      (end_out) = raised_;                                                                 \
     }                                                                                      \
   } while (0)
 
