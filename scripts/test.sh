@@ -29,6 +29,7 @@ build_and_test() {
 # ends the process with an error code, which fails the test that ran it. Left out: the runs with
 # almost no file descriptors (the sanitizers' runtime needs some of its own and waits for them).
 sanitizers() {
+  local desktop='SdlWindow|end_to_end_window|end_to_end_wayland'
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSPLINE_WERROR=ON -DSPLINE_SANITIZE=ON
   cmake --build build-sanitize -j "$jobs"
@@ -36,7 +37,12 @@ sanitizers() {
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0" \
     SPLINE_E2E_LEAVE_OUT='no file descriptor left' \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E "$desktop"
+  # The tests that open a window load the desktop's libraries (X11 or Wayland, Mesa, fontconfig,
+  # libdecor and plugins they load and unload), whose own allocations kept to the end fill the
+  # leak report with frames of unloaded modules: for them, addresses and undefined behaviour only.
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -R "$desktop"
 }
 
 # The pipe tests with the program under memcheck. Left out: the case that takes away file
