@@ -22,6 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import _argv as harness_argv  # noqa: E402  (the emulator prefix, if any)
+from e2e_harness import program_and_selection  # noqa: E402
 from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_NUMERIC_FORMAT,
     ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
@@ -875,11 +876,11 @@ def plot_one_node():
 
 def main():
     global PROGRAM
-    if len(sys.argv) < 2:
-        print(__doc__.strip().splitlines()[-1])
+    arguments = program_and_selection(__doc__)
+    if arguments is None:
         return 2
-    PROGRAM = os.path.abspath(sys.argv[1])
-    return CASES.run(sys.argv[2] if len(sys.argv) > 2 else None)
+    PROGRAM, selection = arguments
+    return CASES.run(selection)
 
 
 if __name__ == "__main__":

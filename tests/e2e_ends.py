@@ -18,6 +18,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import program_and_selection  # noqa: E402
 from e2e_harness import (  # noqa: E402
     CLEAR_SCREEN, DISPLAY_LOST_LINE, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE,
     EXIT_NORMAL, EXIT_SIGNAL_BASE, FIRST_FIELD_READY, GRAPHICS_FAILURE_LINE, RESULTS_TITLE,
@@ -424,11 +425,11 @@ def endless_input(input_name):
 
 def main():
     global PROGRAM
-    if len(sys.argv) < 2:
-        print(__doc__.strip().splitlines()[-1])
+    arguments = program_and_selection(__doc__)
+    if arguments is None:
         return 2
-    PROGRAM = os.path.abspath(sys.argv[1])
-    return CASES.run(sys.argv[2] if len(sys.argv) > 2 else None)
+    PROGRAM, selection = arguments
+    return CASES.run(selection)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@ from collections import namedtuple
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import program_and_selection  # noqa: E402
 from e2e_harness import (  # noqa: E402
     ERROR_ACCESS_DENIED, ERROR_DISK_READ, ERROR_DISK_WRITE, ERROR_FILE_NOT_FOUND,
     ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES, EXIT_DISPLAY_LOST, EXIT_NORMAL,
@@ -794,11 +795,11 @@ def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--markdown":
         sys.stdout.write(markdown())
         return 0
-    if len(sys.argv) < 2:
-        print(__doc__.strip().splitlines()[-1])
+    arguments = program_and_selection(__doc__)
+    if arguments is None:
         return 2
-    PROGRAM = os.path.abspath(sys.argv[1])
-    return CASES.run(sys.argv[2] if len(sys.argv) > 2 else None)
+    PROGRAM, selection = arguments
+    return CASES.run(selection)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
@@ -249,6 +250,15 @@ class Cases:
         print("%d passed, %d failed" % (len(selected) - failed - (skipped - left_out), failed)
               + (", %d skipped" % skipped if skipped else ""))
         return 1 if failed or not selected else 0
+
+
+def program_and_selection(doc):
+    """The command line of an end-to-end script: PROGRAM [CASE_NAME_SUBSTRING]. The program's
+    absolute path and the selection, or None after the usage line (the last line of doc)."""
+    if len(sys.argv) < 2:
+        print(doc.strip().splitlines()[-1])
+        return None
+    return os.path.abspath(sys.argv[1]), sys.argv[2] if len(sys.argv) > 2 else None
 
 
 def wait_for(condition, timeout=5.0, interval=0.02):

@@ -17,6 +17,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import program_and_selection  # noqa: E402
 from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, EXIT_TOO_MANY_NODES,
     GRAPHICS_FAILURE_LINE, MIDPOINT_HEADING, RESULTS_TITLE as TITLE, RUN_TIMEOUT,
@@ -507,11 +508,11 @@ def terminated_while_loading():
 
 def main():
     global PROGRAM
-    if len(sys.argv) < 2:
-        print(__doc__.strip().splitlines()[-1])
+    arguments = program_and_selection(__doc__)
+    if arguments is None:
         return 2
-    PROGRAM = os.path.abspath(sys.argv[1])
-    return CASES.run(sys.argv[2] if len(sys.argv) > 2 else None)
+    PROGRAM, selection = arguments
+    return CASES.run(selection)
 
 
 if __name__ == "__main__":
