@@ -249,7 +249,8 @@ void TerminalConsole::discard_pending_keys() {
 }
 
 bool TerminalConsole::show_standard_output_text(const char* text, size_t length) {
-  if (restored_ || tcgetpgrp(STDOUT_FILENO) < 0) return false;  // standard output is elsewhere
+  // A console that draws nothing (the key wait) leaves the text to standard output itself.
+  if (restored_ || !draws_ || tcgetpgrp(STDOUT_FILENO) < 0) return false;  // or it is elsewhere
   int row = cursor_row();
   write_over_screen(text, length);
   if (row > rows_ || columns_ < CONSOLE_COLUMNS) {  // not all of it can be seen: repeat it later

@@ -32,7 +32,8 @@ constexpr int EXIT_PICTURE_REFUSED = 73;   // a picture refused or not writable
 constexpr int EXIT_SIGNAL_BASE = 128;      // + SIGHUP, SIGQUIT, SIGPIPE, SIGTERM: 129, 131, 141, 143
 constexpr int EXIT_BREAK = 255;            // Ctrl-Break or SIGINT: "^C" at the console's cursor
 
-// Run-time errors: the exit code is the error number.
+// Run-time errors: the exit code is the error number. Another errno of an open, read or close
+// (6 for a Unix socket as the input) passes through as its own number.
 constexpr int ERROR_FILE_NOT_FOUND = 2;
 constexpr int ERROR_PATH_NOT_FOUND = 3;
 constexpr int ERROR_TOO_MANY_OPEN_FILES = 4;

@@ -127,7 +127,10 @@ int SystemTextFiles::open_input(const char* name, size_t length, FileIdentity& i
       return failed(EISDIR, ERROR_ACCESS_DENIED);
     }
     // Only a regular file can be the results file too; a terminal or a pipe is not emptied by it.
-    if (S_ISREG(info.st_mode)) identity = identity_of(info);
+    if (S_ISREG(info.st_mode)) {
+      identity = identity_of(info);
+      if (read_file_count_ < MAX_READ_FILES) read_files_[read_file_count_++] = identity;
+    }
   }
   return fd;
 }
@@ -193,7 +196,18 @@ long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
   }
 }
 
+bool SystemTextFiles::standard_output_is_read() {
+  struct stat info;
+  if (read_file_count_ == 0 || fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  FileIdentity output = identity_of(info);
+  for (int i = 0; i < read_file_count_; ++i)
+    if (read_files_[i].device == output.device && read_files_[i].inode == output.inode) return true;
+  return false;
+}
+
 void SystemTextFiles::write_message(int stream, const char* text, size_t length) {
+  if (stream != 2 && standard_output_is_read()) return;
   write_all(stream == 2 ? STDERR_FILENO : STDOUT_FILENO, text, length);
 }
 

@@ -15,6 +15,8 @@ class SystemTextFiles : public TextFiles {
   int create_output(const char* name, size_t length, const FileIdentity& input) override;
   long read(int handle, unsigned char* buffer, size_t size) override;
   long write(int handle, const char* bytes, size_t size, WriteMode mode) override;
+  // A message for the standard output is not written when that output is a file the run reads
+  // (`spline nodes.dat >> nodes.dat`): it would change the data; standard error says it all.
   void write_message(int stream, const char* text, size_t length) override;
   bool can_read_now(int handle) override;
   int close(int handle) override;
@@ -24,7 +26,12 @@ class SystemTextFiles : public TextFiles {
 
  private:
   int failed(int errno_value, int error_number);  // keeps errno_value, gives -error_number
+  // True when the standard output is a file the run has opened for reading.
+  bool standard_output_is_read();
   InputStream standard_input_;
+  static constexpr int MAX_READ_FILES = 4;  // the input data file, the points file
+  FileIdentity read_files_[MAX_READ_FILES];
+  int read_file_count_ = 0;
   int failure_errno_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/console_memory.h"
 #include "platform/graphics_memory.h"
 #include "platform/last_nets.h"
+#include "platform/run_end.h"
 #include "platform/text_file_memory.h"
 #include "tests/test_support.h"
 
@@ -35,14 +37,17 @@ class LoggingConsole : public MemoryConsole {
   Log& log_;
 };
 
-// The memory device; `fault` makes switching to graphics throw an exception nobody expects.
+// The memory device; `fault` makes switching to graphics throw an exception nobody expects,
+// `close_fault` makes leaving graphics fail as a picture that cannot be written does.
 class LoggingGraphics : public MemoryGraphics {
  public:
-  LoggingGraphics(Console& console, Log& log, bool fault = false)
-      : MemoryGraphics(console), log_(log), fault_(fault) {}
+  LoggingGraphics(Console& console, Log& log, bool fault = false, bool close_fault = false)
+      : MemoryGraphics(console), log_(log), fault_(fault), close_fault_(close_fault) {}
   void close() override {
-    if (initialised()) log_.push_back("graphics left");
+    if (!initialised()) return;
+    log_.push_back("graphics left");
     MemoryGraphics::close();
+    if (close_fault_) end_run(EXIT_PICTURE_REFUSED, "cannot write the picture 'x.png': No space");
   }
 
  protected:
@@ -54,6 +59,7 @@ class LoggingGraphics : public MemoryGraphics {
  private:
   Log& log_;
   bool fault_;
+  bool close_fault_;
 };
 
 class LoggingFiles : public MemoryTextFiles {
@@ -136,6 +142,17 @@ TEST(RunProgram, AnUnexpectedExceptionEndsWith70AndOneLineAfterTheRestore) {
   EXPECT_EQ(p.results(), fixture("arc.txt"));  // handed over before the plot began
   EXPECT_EQ(p.files.standard_error(), "spline: unexpected failure: the screen could not be made\n");
   EXPECT_EQ(p.log, (Log{"terminal given back", "standard error"}));
+}
+
+TEST(RunProgram, AFailureWhileTheRunEndsKeepsTheFirstEndAndIsSaidAfterIt) {
+  Program p(ARC);
+  p.console.type_key({ConsoleKey::HANG_UP, 0});  // the terminal hangs up at the key wait
+  LoggingGraphics graphics(p.console, p.log, false, true);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_SIGNAL_BASE + SIGHUP);
+  EXPECT_EQ(p.results(), fixture("arc.txt"));
+  EXPECT_EQ(p.files.standard_error(), "spline: cannot write the picture 'x.png': No space\n");
+  EXPECT_EQ(p.log, (Log{"graphics left", "terminal given back", "standard error"}));
+  EXPECT_EQ(p.console.restores, 1);
 }
 
 TEST(RunProgram, EndsThatShowTheirOwnMessage) {

@@ -360,6 +360,23 @@ def with_stdout(target):
     return run
 
 
+APPENDED_NOTHING = Want("— (the input data file: no run-time error line is appended to it)",
+                        lambda value, outcome: outcome.facts.get("intact") is True)
+
+
+def appending_to_input(arguments, files=None, results="r.txt"):
+    """A run whose standard output appends to its own input data file (`>> nodes.dat`)."""
+    with folder(**(files or {})) as work:
+        before = work.names()
+        data = work.read("nodes.dat")
+        with open(work.path / "nodes.dat", "ab") as output:
+            code, _, stderr, fed = launch(work, arguments, stdin=subprocess.DEVNULL,
+                                          stdout=output.fileno())
+        return Outcome(code, None, stderr, results_of(work, results),
+                       made=sorted(set(work.names()) - set(before)),
+                       intact=work.read("nodes.dat") == data, fed=fed)
+
+
 # --- A terminal of the case's own ----------------------------------------------------------------
 
 def terminal_state(run):
@@ -412,6 +429,18 @@ def signal_in_key_wait(signal_number):
 
 
 # --- Inputs that are not plain files -------------------------------------------------------------
+
+def socket_input():
+    """The input a Unix socket with a listener: open() refuses it with the system's ENXIO."""
+    import socket
+    with folder() as work, socket.socket(socket.AF_UNIX) as listener:
+        listener.bind(str(work.path / "in.sock"))
+        listener.listen()
+        before = work.names()
+        code, stdout, stderr, fed = launch(work, ["in.sock", "r.txt"], stdin=subprocess.DEVNULL)
+        return Outcome(code, stdout, stderr, results_of(work, "r.txt"),
+                       made=sorted(set(work.names()) - set(before)), fed=fed)
+
 
 def fifo_input():
     """The input a FIFO: a writer opens it, writes the first node, pauses, writes the rest."""
@@ -564,6 +593,21 @@ FAULTS = [
           NO_TERMINAL, [INPUT_INTACT, NOTHING_MADE], None,
           lambda: piped_run(["nodes.dat", "./nodes.dat"], results=None,
                             stdin=subprocess.DEVNULL)),
+    Fault("the standard output appends to the input data file",
+          "`spline nodes.dat >> nodes.dat` (the report for standard output)",
+          ERROR_ACCESS_DENIED,
+          APPENDED_NOTHING,
+          exactly(diagnostic("'(standard output)' is the input data file itself: it is not "
+                             "emptied (run-time error 005)")),
+          NO_FILE, NO_TERMINAL, [INPUT_INTACT, NOTHING_MADE], None,
+          lambda: appending_to_input(["nodes.dat"], results=None)),
+    Fault("a run-time error while the standard output appends to the input data file",
+          "`spline nodes.dat r.txt >> nodes.dat`, nodes.dat: `0 0`, `1,5 1`",
+          106, APPENDED_NOTHING,
+          exactly(diagnostic("nodes.dat:2:1: '1,5' is not a number (run-time error 106)")),
+          exactly(node_rows(1), "the title and the first node row"), NO_TERMINAL,
+          [INPUT_INTACT], None,
+          lambda: appending_to_input(["nodes.dat", "r.txt"], {"nodes.dat": b"0 0\r\n1,5 1\r\n"})),
     elsewhere("the results name is the input data file, in the dialogue",
               "the typed results name `nodes.dat`, `./nodes.dat`, through the parent folder, a "
               "hard link, a symbolic link", ERROR_ACCESS_DENIED,
@@ -661,6 +705,13 @@ FAULTS = [
           NO_TERMINAL, [fact("the writer wrote every byte", "fed",
                              lambda fed: fed == [("done", len(ARC))])],
           None, fifo_input),
+    Fault("the input a Unix socket (a system error without a number of its own)",
+          "`spline in.sock r.txt`, a listener on in.sock: the system's own error number passes "
+          "through (ENXIO, 6)",
+          6, exactly(legacy_line(6, PLACE_OPEN_INPUT)),
+          exactly(diagnostic("cannot open 'in.sock': No such device or address "
+                             "(run-time error 006)")),
+          NO_FILE, NO_TERMINAL, [NOTHING_MADE], None, socket_input),
     elsewhere("the input a folder",
               "INPUT or the typed input name a folder", ERROR_ACCESS_DENIED,
               shown(legacy_line(5, PLACE_OPEN_INPUT)),

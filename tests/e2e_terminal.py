@@ -187,6 +187,34 @@ def test_run_time_error_on_a_small_terminal(workdir):
     run.close()
 
 
+# Command-line runs that fail on a terminal: the run-time error line reaches the terminal (standard
+# output) before the diagnostic on standard error, with and without the key wait of --plot.
+COMMAND_LINE_FAILURES = [
+    # (arguments, exit code)
+    (["bad.dat", "out.txt"], 106),
+    (["--plot", "bad.dat", "out.txt"], 106),
+    (["--plot", "missing.dat", "out.txt"], 2),
+    (["--plot", "nodes.dat", "no-such-folder/out.txt"], 3),
+]
+
+
+def test_command_line_failures(workdir):
+    with open(os.path.join(workdir, "bad.dat"), "wb") as f:
+        f.write(b"0 0\n1,5 1\n2 0\n")
+    for arguments, wanted in COMMAND_LINE_FAILURES:
+        name = " ".join(arguments)
+        run = PtyRun([PROGRAM] + arguments, workdir, ENV)
+        code = run.finish()
+        expect(code == wanted, f"{name}: exit code {wanted} (got {code})")
+        line = f"Runtime error {wanted:03d} at ".encode()
+        at = run.output.find(line)
+        expect(at >= 0, f"{name}: the run-time error line on the terminal (saw {run.output!r})")
+        diagnostic = run.output.find(f"(run-time error {wanted:03d})".encode())
+        expect(at < diagnostic, f"{name}: the line before the diagnostic on standard error")
+        expect(run.modes_after == run.modes_before, name + ": terminal modes as before")
+        run.close()
+
+
 def test_stop_and_continue(workdir):
     run = start_at_first_prompt(workdir)
     run.process.send_signal(signal.SIGSTOP)
@@ -241,7 +269,8 @@ def main():
         workdir = str(work.path)
         for test in (test_whole_dialogue, test_ctrl_c_at_the_first_prompt, test_signals,
                      test_hang_up, test_run_time_error_over_the_prompt_screen,
-                     test_run_time_error_on_a_small_terminal, test_stop_and_continue,
+                     test_run_time_error_on_a_small_terminal, test_command_line_failures,
+                     test_stop_and_continue,
                      test_small_terminal, test_resize):
             cases.add(test.__name__, lambda test=test: test(workdir))
         return cases.run()
