@@ -51,7 +51,7 @@ void computing_run(Console& console, const char* results_path, ProblemData& prob
     std::fprintf(stderr, "cannot open %s or create %s\n", NODES_PATH, results_path);
     std::exit(1);
   }
-  LaterLines later;
+  Messages later;
   load_nodes(console, input, problem, results, later);
   input_close(input);
   ResultsRows rows(results);
@@ -89,7 +89,7 @@ void BM_ComputeFromBytes101(benchmark::State& state) {
   std::string bytes((std::istreambuf_iterator<char>(nodes)), std::istreambuf_iterator<char>());
   for (auto _ : state) {
     ComputingRun run = compute_from_bytes(bytes);
-    if (run.end.exit_code != 0) {
+    if (run.exit_code != 0) {
       state.SkipWithError("the run did not end normally");
       return;
     }

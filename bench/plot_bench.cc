@@ -41,7 +41,7 @@ Nodes wave(int count) {
 void BM_PlotIntoMemory(benchmark::State& state) {
   Nodes d = wave(static_cast<int>(state.range(0)));
   SystemTextFiles files;
-  HeadlessConsole console(files.standard_input());
+  HeadlessConsole console(files);
   MemoryGraphics graphics(console);
   PlotValues plot{};
   for (auto _ : state) {
@@ -57,7 +57,7 @@ BENCHMARK(BM_PlotIntoMemory)->Arg(3)->Arg(7)->Arg(101)->Unit(benchmark::kMicrose
 void BM_DeviceAlone(benchmark::State& state) {
   Nodes d = wave(static_cast<int>(state.range(0)));
   SystemTextFiles files;
-  HeadlessConsole console(files.standard_input());
+  HeadlessConsole console(files);
   MemoryGraphics recorder(console);
   PlotValues plot{};
   plot_spline(recorder, d.n, d.X, d.F, d.c, plot);

@@ -62,12 +62,12 @@ Product run_product(const std::string& bytes) {
   KeptReports console(p.reports);
   ProblemData problem;
   problem.n = -2;  // load_nodes sets -1 first
-  LaterLines later;
+  Messages later;
   {
     OutputFile results;
     try {
       load_files(console, files, INPUT, sizeof INPUT - 1, RESULTS, sizeof RESULTS - 1, problem,
-                 results, later);
+                 results, later, false);
       output_close(results);
       check_io(results.error, PLACE_CLOSE_RESULTS);
     } catch (const RunEnd& end) {
@@ -86,7 +86,7 @@ Product run_product(const std::string& bytes) {
     p.results = *r;
     p.results_exist = true;
   }
-  p.later = later.text;
+  p.later = later.text();
   p.open_handles = files.open_handles();
   return p;
 }

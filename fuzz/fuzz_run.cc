@@ -1,12 +1,14 @@
 // The computing run (compute_from_bytes) on arbitrary bytes as the input data file:
 //   - its end is one of the run's ends: 0, 8, or the run-time errors 2..5, 100, 101, 106, 200,
-//     205, 207, each of its kind and (for the errors the data can cause) at its place;
-//   - a second run on the same bytes gives the same results bytes, end and console reports;
+//     205, 207, each with its line on standard output (for the errors the data can cause at its
+//     place) and a diagnostic on standard error that names the error;
+//   - a second run on the same bytes gives the same results bytes, exit code and messages;
 //   - the results file is whole CR LF lines in the report's order: the title, node rows
 //     0, 1, ..., and past loading the coefficient heading, rows A[1], A[2], ..., the midpoint
 //     heading and its rows; after a normal end n + 1 node rows, n coefficient and n midpoint rows;
-//   - the console holds the too-many-nodes message after an end with 8 and nothing otherwise.
+//   - standard error holds the too-many-nodes message after an end with 8 and nowhere else.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,13 +18,27 @@
 
 namespace {
 std::string describe(const ComputingRun& run) {
-  return "end " + std::to_string(run.end.exit_code) + " kind " + std::to_string(run.end.kind) +
-         " place " + std::to_string(run.end.place) + " (" + run.end.diagnostic + ")";
+  return "end " + std::to_string(run.exit_code) + " (" + escaped(run.standard_output) + " " +
+         escaped(run.standard_error) + ")";
 }
 
-bool same_end(const RunEnd& a, const RunEnd& b) {
-  return a.kind == b.kind && a.exit_code == b.exit_code && a.place == b.place &&
-         a.shown == b.shown && a.diagnostic == b.diagnostic;
+bool same_end(const ComputingRun& a, const ComputingRun& b) {
+  return a.exit_code == b.exit_code && a.standard_output == b.standard_output &&
+         a.standard_error == b.standard_error;
+}
+
+// The place of the run-time error line on standard output, PLACE_NONE without one; -1 when the
+// output is something else.
+long place_of(const std::string& output) {
+  if (output.empty()) return PLACE_NONE;
+  unsigned code = 0, segment = 0, offset = 0;
+  char stop = 0;
+  if (output.size() != 33 || output.substr(31) != "\r\n" ||
+      std::sscanf(output.c_str(), "Runtime error %3u at %4X:%4X%c", &code, &segment, &offset,
+                  &stop) != 4 ||
+      stop != '.')
+    return -1;
+  return static_cast<long>(segment << 16 | offset);
 }
 
 std::vector<std::string> split_lines(const std::string& text, bool& whole) {
@@ -55,17 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ComputingRun run = compute_from_bytes(bytes);
   const ComputingRun again = compute_from_bytes(bytes);
   const std::string why = describe(run);
-  FUZZ_CHECK(run.results == again.results && same_end(run.end, again.end) &&
-                 run.reports == again.reports,
+  FUZZ_CHECK(run.results == again.results && same_end(run, again),
              "two runs on the same bytes differ:\n  first:  " + why + " \"" +
                  escaped(run.results) + "\"\n  second: " + describe(again) + " \"" +
                  escaped(again.results) + "\"");
 
-  const int code = run.end.exit_code;
+  const int code = run.exit_code;
+  const long place = place_of(run.standard_output);
+  FUZZ_CHECK(place >= 0, "not a run-time error line on standard output: " + why);
+  bool runtime_error = true;
   switch (code) {
     case EXIT_NORMAL:
     case EXIT_TOO_MANY_NODES:
-      FUZZ_CHECK(run.end.kind == RunEnd::REPORTED, why);
+      runtime_error = false;
+      FUZZ_CHECK(place == PLACE_NONE, why);
       break;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -73,28 +92,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case ERROR_ACCESS_DENIED:
     case ERROR_DISK_READ:
     case ERROR_DISK_WRITE:
-      FUZZ_CHECK(run.end.kind == RunEnd::RUNTIME_ERROR && run.end.place != PLACE_NONE, why);
+      FUZZ_CHECK(place != PLACE_NONE, why);
       break;
     case ERROR_INVALID_NUMERIC_FORMAT:
-      FUZZ_CHECK(run.end.kind == RunEnd::RUNTIME_ERROR && run.end.place == PLACE_READ_NODE, why);
+      FUZZ_CHECK(place == PLACE_READ_NODE, why);
       break;
     case ERROR_DIVISION_BY_ZERO:
     case ERROR_INVALID_FLOATING_OPERATION:
-      FUZZ_CHECK(run.end.kind == RunEnd::RUNTIME_ERROR &&
-                     (run.end.place == PLACE_DIVISION || run.end.place == PLACE_STORE),
-                 why);
+      FUZZ_CHECK(place == PLACE_DIVISION || place == PLACE_STORE, why);
       break;
     case ERROR_FLOATING_OVERFLOW:
-      FUZZ_CHECK(run.end.kind == RunEnd::RUNTIME_ERROR && run.end.place == PLACE_STORE, why);
+      FUZZ_CHECK(place == PLACE_STORE, why);
       break;
     default:
       FUZZ_CHECK(false, "not an end of the computing run: " + why);
   }
-  if (code == EXIT_TOO_MANY_NODES)
-    FUZZ_CHECK(run.reports == cp866_of(TOO_MANY_NODES_LINE) + "\r\n",
-               why + "; console \"" + escaped(run.reports) + "\"");
-  else
-    FUZZ_CHECK(run.reports.empty(), why + "; console \"" + escaped(run.reports) + "\"");
+  if (runtime_error) {  // the last line says what ended the run, and with which number
+    char number[32];
+    std::snprintf(number, sizeof number, " (run-time error %03d)", code);
+    const std::string& error = run.standard_error;
+    FUZZ_CHECK(error.starts_with(std::string(PROGRAM_NAME) + ": ") &&
+                   error.find(number) != std::string::npos && error.ends_with("\n"),
+               "no diagnostic that names the error: " + why);
+  }
+  const bool too_many = run.standard_error.find(TOO_MANY_NODES_LINE) != std::string::npos;
+  FUZZ_CHECK(too_many == (code == EXIT_TOO_MANY_NODES), "the too-many-nodes message: " + why);
 
   // The report's lines in their order.
   bool whole;

@@ -1,22 +1,12 @@
 #include "platform/console_headless.h"
 
-#include <unistd.h>
+#include <string>
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
-#include "platform/text_file_system.h"
+#include "platform/cp866.h"
 
 namespace {
-void write_utf8(int fd, const char* text, size_t length) {
-  char utf8[1024];
-  while (length > 0) {
-    size_t piece = length < 256 ? length : 256;
-    size_t bytes = cp866_text_to_utf8(text, piece, utf8, sizeof utf8);
-    if (write_all(fd, utf8, bytes) != 0) return;
-    text += piece;
-    length -= piece;
-  }
-}
 
 constexpr int LOST = -1;
 
@@ -111,6 +101,8 @@ int HeadlessConsole::read_key_or_window_key() {
 }
 
 void HeadlessConsole::report(const char* text, size_t length) {
-  write_utf8(STDERR_FILENO, text, length);
-  write_utf8(STDERR_FILENO, "\n", 1);
+  std::string utf8(4 * length + 1, '\0');
+  utf8.resize(cp866_text_to_utf8(text, length, utf8.data(), utf8.size()));
+  utf8 += '\n';
+  files_.write_message(2, utf8.data(), utf8.size());
 }

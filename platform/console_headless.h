@@ -1,5 +1,6 @@
 // The headless console, used when standard input is not a terminal: it shows nothing of the
-// screens, reads each line and key from standard input and reports to standard error as UTF-8.
+// screens, reads each line and key from the files' standard input and reports to their standard
+// error as UTF-8.
 // While a graphics window is open, the key wait also takes the window's keys. A noted request
 // (platform/last_nets.h) ends the run at each operation; nothing else fails.
 #pragma once
@@ -9,8 +10,8 @@
 
 class HeadlessConsole : public Console {
  public:
-  // in: the standard input, shared with an input data file of empty name.
-  explicit HeadlessConsole(InputStream& in) : in_(in) {}
+  // files: their standard input, shared with an input data file of empty name, and standard error.
+  explicit HeadlessConsole(TextFiles& files) : in_(files.standard_input()), files_(files) {}
 
   void window(int, int, int, int) override;
   void clear() override;
@@ -26,4 +27,5 @@ class HeadlessConsole : public Console {
  private:
   int read_key_or_window_key();
   InputStream& in_;
+  TextFiles& files_;
 };

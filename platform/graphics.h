@@ -20,8 +20,6 @@ class Graphics {
   // Coordinates are kept wide: what lies beyond the screen is clipped, never wrapped.
   virtual void line(long long x1, long long y1, long long x2, long long y2) = 0;
   virtual void close() = 0;
-  // What the device has to tell a person after the run (why no window appeared); empty: nothing.
-  virtual std::string take_note() { return {}; }
 };
 
 inline void graphics_detect(Graphics& g, int& driver, int& mode) { g.detect(driver, mode); }

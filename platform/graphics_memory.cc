@@ -50,10 +50,8 @@ void MemoryGraphics::require_initialised() {
   if (initialised_) return;
   static constexpr Cp866Text MESSAGE(GRAPHICS_FAILURE_LINE);
   console_report(console_, MESSAGE);
-  std::string note = take_note();
   // One short line, so that it does not scroll the picture of a terminal's last screen away.
-  end_run(EXIT_GRAPHICS_FAILURE, (note.empty() ? std::string() : note + "\n") +
-                                     "no display; a picture instead: --png FILE, or SPLINE_PLOT_PNG=FILE");
+  end_run(EXIT_GRAPHICS_FAILURE, "no display; a picture instead: --png FILE, or SPLINE_PLOT_PNG=FILE");
 }
 
 void MemoryGraphics::background(int colour) {

@@ -49,8 +49,8 @@ long long monotonic_nanoseconds() {
 }
 }  // namespace
 
-SdlGraphics::SdlGraphics(Console& console, PictureFiles pictures, bool window)
-    : MemoryGraphics(console, std::move(pictures)), window_wanted_(window) {}
+SdlGraphics::SdlGraphics(Console& console, Messages& messages, PictureFiles pictures, bool window)
+    : MemoryGraphics(console, std::move(pictures)), messages_(messages), window_wanted_(window) {}
 
 SdlGraphics::~SdlGraphics() {
   close_window();
@@ -110,8 +110,8 @@ bool SdlGraphics::open_screen() {
                              GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
   if (window_ == nullptr || !open_presentation(x11)) {
     // No window that could ever be seen: no wait in front of it.
-    note_ = std::string("no window could be shown on the display (") +
-            (driver != nullptr ? driver : "no video driver") + "): " + sdl_->GetError();
+    messages_.add(std::string("no window could be shown on the display (") +
+                  (driver != nullptr ? driver : "no video driver") + "): " + sdl_->GetError());
     close_window();
     return picture_wanted();
   }
@@ -149,12 +149,6 @@ bool SdlGraphics::open_presentation(bool surface_first) {
     renderer_ = nullptr;
   }
   return false;
-}
-
-std::string SdlGraphics::take_note() {
-  std::string note = std::move(note_);
-  note_.clear();
-  return note;
 }
 
 // The memory screen, each pixel a scale x scale block, onto the window.
@@ -206,7 +200,7 @@ int SdlGraphics::key_of(const SDL_Event& event) {
     case SDL_QUIT:
       // After a close request it is the window's close; with none before it the display went.
       if (!close_requested_)
-        end_run(EXIT_DISPLAY_LOST, DISPLAY_LOST_LINE + std::strlen("spline: "));
+        end_run(EXIT_DISPLAY_LOST, DISPLAY_LOST_LINE);
       return 0;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/graphics_memory.h"
+#include "platform/messages.h"
 
 #include <memory>
 
@@ -22,14 +23,14 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   // pictures: see MemoryGraphics. window: false when the plot is only to be drawn in memory for
   // its pictures (no display is looked for). When SPLINE_PLOT_TRACE names a file, a line
   // "presented <CLOCK_MONOTONIC nanoseconds>" is appended to it after every frame shown.
-  SdlGraphics(Console& console, PictureFiles pictures, bool window = true);
+  // messages: where the device says why no window appeared.
+  SdlGraphics(Console& console, Messages& messages, PictureFiles pictures, bool window = true);
   ~SdlGraphics() override;
 
   // Keys pressed in the window since it opened, in order, also those pressed while drawing.
   // Closing the window counts as a key (0); modifier keys alone are no key; ctrl+Pause notes
   // Ctrl-Break (platform/last_nets.h) and returns -1 like no key.
   int poll_key(int timeout_ms) override;
-  std::string take_note() override;
 
   // The whole factor by which the window shows the screen (1 before a window is open).
   int scale() const { return scale_; }
@@ -48,6 +49,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   void close_window();
   int key_of(const union SDL_Event& event);
 
+  Messages& messages_;
   bool window_wanted_;
   Video video_ = Video::untried;
   std::unique_ptr<SdlLibrary> library_;
@@ -57,7 +59,6 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   SDL_Renderer* renderer_ = nullptr;   // the renderer's path (drivers other than x11) ...
   SDL_Texture* texture_ = nullptr;     // ... or, both nullptr, the window surface's
   bool close_requested_ = false;
-  std::string note_;
   int scale_ = 1;
   bool changed_ = false;
   int trace_fd_ = -1;

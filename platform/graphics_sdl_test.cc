@@ -12,7 +12,7 @@
 namespace {
 class RecordingConsole : public HeadlessConsole {
  public:
-  RecordingConsole() : HeadlessConsole(test_files().standard_input()) {}
+  RecordingConsole() : HeadlessConsole(test_files()) {}
   void set_key_source(KeySource* source) override {
     HeadlessConsole::set_key_source(source);
     current = source;
@@ -48,7 +48,8 @@ class SdlWindow : public testing::Test {
   }
 
   RecordingConsole console;
-  SdlGraphics graphics{console, PictureFiles{}};
+  Messages messages;
+  SdlGraphics graphics{console, messages, PictureFiles{}};
 };
 
 TEST_F(SdlWindow, TheWindowIsTheConsolesKeySourceWhileItIsOpen) {

@@ -72,6 +72,8 @@ void restore_at_exit() { give_terminal_back(); }
 // The X library's IO error handler: it must not return, since the library exits after it.
 extern "C" int on_display_lost(void*) {
   give_terminal_back();
+  write_all(STDERR_FILENO, PROGRAM_NAME, std::strlen(PROGRAM_NAME));
+  write_all(STDERR_FILENO, ": ", 2);
   write_all(STDERR_FILENO, DISPLAY_LOST_LINE, std::strlen(DISPLAY_LOST_LINE));
   write_all(STDERR_FILENO, "\n", 1);
   _exit(EXIT_DISPLAY_LOST);

@@ -58,11 +58,13 @@ constexpr unsigned PLACE_CLOSE_RESULTS = 0x0001'0044;
 constexpr unsigned PLACE_STORE = 0x0002'0010;
 constexpr unsigned PLACE_DIVISION = 0x0002'0020;
 
-// Messages (UTF-8 in the source; the console's texts are shown in code page 866).
+// Messages (UTF-8 in the source; the console's texts are shown in code page 866). The lines for
+// standard error stand without the program's name, which is put before each where it is written.
+inline constexpr char PROGRAM_NAME[] = "spline";
 inline constexpr char GRAPHICS_FAILURE_LINE[] = "BGI Error: Graphics not initialized (use InitGraph)";
 inline constexpr char TOO_MANY_NODES_LINE[] =
     "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван.";
 inline constexpr char NO_PLOT_LINE[] = "Меньше двух узлов: график не строится.";
 inline constexpr char DISPLAY_LOST_LINE[] =
-    "spline: the display was lost during the plot; the results file is complete";
-inline constexpr char UNEXPECTED_LINE_PREFIX[] = "spline: unexpected failure: ";
+    "the display was lost during the plot; the results file is complete";
+inline constexpr char UNEXPECTED_LINE_PREFIX[] = "unexpected failure: ";

@@ -47,30 +47,17 @@ const char* description_of(int error) {
 }
 }  // namespace
 
-std::string diagnostic_lines(const RunEnd& end) {
+std::string end_message(const RunEnd& end, const std::string& stage) {
   std::string text = end.diagnostic;
   if (end.kind == RunEnd::RUNTIME_ERROR) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, " (run-time error %03d)", end.exit_code);
+    if (text.empty()) text = stage.empty() ? description_of(end.exit_code) : stage;
     size_t first_end = text.find('\n');
-    if (text.empty()) text = description_of(end.exit_code);
     if (first_end == std::string::npos) first_end = text.size();
     text.insert(first_end, suffix);
   }
-  std::string lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t stop = text.find('\n', start);
-    if (stop == std::string::npos) stop = text.size();
-    lines += "spline: " + text.substr(start, stop - start) + "\n";
-    start = stop + 1;
-  }
-  return lines;
-}
-
-void add_diagnostic(RunEnd& end, const std::string& line) {
-  if (!end.diagnostic.empty()) end.diagnostic += '\n';
-  end.diagnostic += line;
+  return text;
 }
 
 size_t format_runtime_error_line(const RunEnd& end, char* out) {

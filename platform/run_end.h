@@ -20,9 +20,9 @@ struct RunEnd {
   int exit_code;
   unsigned place = PLACE_NONE;  // RUNTIME_ERROR only
   bool shown = false;           // BREAK only: the console has shown "^C" already
-  // What a person reads on standard error after the terminal is given back, in English: one
-  // line or several (each without "spline: " and without its line end); empty: none, or for a
-  // run-time error the error's own description.
+  // What a person reads on standard error after the terminal is given back, in English, given
+  // where the end is raised: one line or several (LF between them, no program name); empty:
+  // none, or for a run-time error where the computation stood or the error's own description.
   std::string diagnostic = {};
 };
 
@@ -53,8 +53,7 @@ void act_on_noted_requests();
 // The run-time error line of an end, CR LF included, into out (at least 40 bytes); its length.
 size_t format_runtime_error_line(const RunEnd& end, char* out);
 
-// The lines for standard error of an end, each "spline: ..." with its LF; empty when none.
-std::string diagnostic_lines(const RunEnd& end);
-
-// Adds a line to an end's diagnostic (a hint after what it says).
-void add_diagnostic(RunEnd& end, const std::string& line);
+// The lines for standard error of an end, LF between them, without the program's name: its
+// diagnostic (for a run-time error without one: `stage` when not empty, else the error's
+// description), a run-time error's number after the first line. Empty when none.
+std::string end_message(const RunEnd& end, const std::string& stage = {});

@@ -43,7 +43,7 @@ class AxisSnapshot : public MemoryGraphics {
 };
 
 struct Plot {
-  HeadlessConsole console{test_files().standard_input()};
+  HeadlessConsole console{test_files()};
   AxisSnapshot graphics{console};
   PlotValues values{};
   std::vector<DrawnLine> spline, derivative;

@@ -80,15 +80,18 @@ long double Extended::value() const {
 long double Extended::value() const { return value_; }
 #endif
 
-Real store(Extended x) {
+int try_store(Extended x, Real& result) {
   ExtendedBits bits = bits_of(x);
   int biased = bits.sign_and_exponent & ALL_ONES_EXPONENT;
   if (biased == ALL_ONES_EXPONENT) {  // infinity or NaN: an unreported fault upstream
     bool is_nan = (bits.significand << 1) != 0;
-    runtime_error(is_nan ? ERROR_INVALID_FLOATING_OPERATION : ERROR_FLOATING_OVERFLOW, PLACE_STORE);
+    return is_nan ? ERROR_INVALID_FLOATING_OPERATION : ERROR_FLOATING_OVERFLOW;
   }
   Real r;
-  if (biased == 0) return r;  // zero (no negative zero in the format) or far below 2^-128
+  if (biased == 0) {  // zero (no negative zero in the format) or far below 2^-128
+    result = r;
+    return 0;
+  }
   // Round to 40 bits, halves away from zero: add the first dropped bit to the kept ones.
   uint64_t kept = (bits.significand >> DROPPED_BITS) + ((bits.significand >> (DROPPED_BITS - 1)) & 1);
   int exponent = biased - EXPONENT_BIAS;  // the magnitude lies in [2^exponent, 2^(exponent+1))
@@ -96,12 +99,20 @@ Real store(Extended x) {
     kept >>= 1;
     ++exponent;
   }
-  if (exponent >= 127) runtime_error(ERROR_FLOATING_OVERFLOW, PLACE_STORE);
-  if (exponent < -128) return r;
-  bits.significand = kept << DROPPED_BITS;
-  bits.sign_and_exponent = static_cast<uint16_t>((bits.sign_and_exponent & 0x8000) |
-                                                 (exponent + EXPONENT_BIAS));
-  r.stored_ = value_of(bits);
+  if (exponent >= 127) return ERROR_FLOATING_OVERFLOW;
+  if (exponent >= -128) {
+    bits.significand = kept << DROPPED_BITS;
+    bits.sign_and_exponent = static_cast<uint16_t>((bits.sign_and_exponent & 0x8000) |
+                                                   (exponent + EXPONENT_BIAS));
+    r.stored_ = value_of(bits);
+  }
+  result = r;
+  return 0;
+}
+
+Real store(Extended x) {
+  Real r;
+  if (int error = try_store(x, r); error != 0) runtime_error(error, PLACE_STORE);
   return r;
 }
 

@@ -86,12 +86,16 @@ class Real {
  private:
   Extended stored_ = 0;
   friend Real store(Extended x);
+  friend int try_store(Extended x, Real& r);
   friend void split_real(Real r, uint64_t& significand, int& exponent);
 };
 
 // Rounds to the nearest 40-bit significand, halves away from zero; a magnitude below 2^-128
 // becomes 0; 2^127 or more after rounding ends the run with run-time error 205.
 Real store(Extended x);
+// The same without the end: 0 with the stored value in r, or the run-time error (205, or 207 for
+// a NaN) that store would end with, r unchanged.
+int try_store(Extended x, Real& r);
 
 // A non-zero stored value as significand * 2^exponent, the significand below 2^64 (its top bit set).
 void split_real(Real r, uint64_t& significand, int& exponent);

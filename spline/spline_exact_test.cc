@@ -193,7 +193,8 @@ Outcome run_table(const std::vector<std::string>& xs, const std::vector<std::str
   }
   const int16_t n = static_cast<int16_t>(xs.size() - 1);
   TempResults results;
-  ResultsRows rows(results.file);
+  Messages messages;
+  ResultsRows rows(results.file, messages);
   build_spline(n, X, F, c, rows);
   Outcome outcome;
   outcome.ours = results.finish();

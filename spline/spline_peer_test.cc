@@ -99,7 +99,8 @@ TEST(SplinePeer, AgreesWithGslOnRandomTables) {
     for (int k = 1; k < count; ++k) ASSERT_LT(x[k - 1], x[k]);
 
     TempResults results;
-    ResultsRows rows(results.file);
+    Messages messages;
+    ResultsRows rows(results.file, messages);
     build_spline(n, X, F, c, rows);
     const std::vector<std::string> lines = lines_of(results.finish());
     ASSERT_EQ(lines.size(), static_cast<size_t>(2 * n + 3));

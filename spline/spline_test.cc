@@ -32,7 +32,8 @@ struct Table {
 // build_spline's part of the results file: the coefficient rows and the midpoint section.
 std::string build(Table& table) {
   TempResults results;
-  ResultsRows rows(results.file);
+  Messages messages;
+  ResultsRows rows(results.file, messages);
   build_spline(table.n, table.X, table.F, table.c, rows);
   return results.finish();
 }
@@ -236,7 +237,8 @@ TEST(BuildSpline, FaultsEndTheRunBeforeAnyRow) {
           write_title_lines(results);
           for (int k = 0; k <= table.n; ++k) write_node_row(results, k, table.X[k], table.F[k]);
           write_coefficient_heading(results);
-          ResultsRows rows(results);
+          Messages messages;
+          ResultsRows rows(results, messages);
           build_spline(table.n, table.X, table.F, table.c, rows);
         },
         c.code);

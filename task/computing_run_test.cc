@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "platform/limits.h"
+#include "platform/run_end.h"
 
 #include "tests/test_support.h"
 
@@ -20,6 +24,15 @@ std::string straight_nodes(int count) {
 const std::string TITLE_LINES = cp866("       Исходные данные по задаче\r\n\r\n");
 const std::string COEFFICIENT_HEADING = cp866("\r\n            Коэффициенты сплайнов\r\n\r\n");
 
+// The run-time error line a run ends with: "Runtime error NNN at SSSS:OOOO." (empty: none).
+std::string legacy_line(int code, unsigned place) {
+  if (place == PLACE_NONE) return {};
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code, place >> 16,
+                place & 0xFFFF);
+  return line;
+}
+
 // One process, many runs: each gives its own results bytes and its own end, and a run that ends
 // early keeps the lines it wrote before the end.
 TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
@@ -28,7 +41,7 @@ TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
     std::string input;
     RunEnd::Kind kind;
     int code;
-    unsigned place;
+    unsigned place;  // of the run-time error line; PLACE_NONE: no line
     std::string results;  // the whole file, or (when `prefix`) how it starts
     bool prefix;
   };
@@ -55,9 +68,9 @@ TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
   };
   for (const Case& c : cases) {
     ComputingRun run = compute_from_bytes(c.input);
-    EXPECT_EQ(run.end.kind, c.kind) << c.what;
-    EXPECT_EQ(run.end.exit_code, c.code) << c.what;
-    EXPECT_EQ(run.end.place, c.place) << c.what;
+    EXPECT_EQ(run.exit_code, c.code) << c.what;
+    EXPECT_EQ(run.standard_output, legacy_line(c.code, c.place)) << c.what;
+    EXPECT_EQ(run.standard_error.empty(), c.code == 0) << c.what << ": " << run.standard_error;
     if (c.prefix)
       EXPECT_TRUE(run.results.starts_with(c.results)) << c.what << ":\n" << run.results;
     else
@@ -65,16 +78,24 @@ TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
     // The same input gives the same bytes and end again: no state is left between runs.
     ComputingRun again = compute_from_bytes(c.input);
     EXPECT_EQ(again.results, run.results) << c.what;
-    EXPECT_EQ(again.end.exit_code, run.end.exit_code) << c.what;
+    EXPECT_EQ(again.exit_code, run.exit_code) << c.what;
+    EXPECT_EQ(again.standard_error, run.standard_error) << c.what;
   }
 }
 
-TEST(ComputingRun, TooManyNodesKeepsTheRowsAndReportsWhy) {
+// What the run says on standard error is the program's: the node and the stage of a fault in the
+// spline, the file and the place of a bad number, the Russian message of too many nodes.
+TEST(ComputingRun, SaysWhatTheProgramSays) {
+  EXPECT_EQ(compute_from_bytes("0 0\n0 1\n1 0\n").standard_error,
+            "spline: at node 1 (between X[0], X[1] and X[2]), solving for the coefficients c "
+            "(run-time error 200)\n");
+  EXPECT_EQ(compute_from_bytes("0 0\n1 2e40\n").standard_error,
+            "spline: input:2:3: '2e40' is too large for a stored real (run-time error 205)\n");
   ComputingRun run = compute_from_bytes(straight_nodes(102));
-  EXPECT_EQ(run.end.exit_code, EXIT_TOO_MANY_NODES);
+  EXPECT_EQ(run.exit_code, EXIT_TOO_MANY_NODES);
   EXPECT_TRUE(run.results.ends_with("     X[100]=100.00  F[100]=  1.00\r\n"));
   EXPECT_EQ(run.results.find("X[101]"), std::string::npos);
-  EXPECT_EQ(run.reports,
-            cp866("Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван.\r\n"));
+  EXPECT_EQ(run.standard_error,
+            "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван.\n");
 }
 }  // namespace

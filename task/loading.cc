@@ -135,12 +135,11 @@ Real read_real(InputFile& file) {
     file.detail = where() + " is not a number";
     return Real();
   }
-  try {
-    return store(value);
-  } catch (RunEnd& end) {  // too large for storage: said with the file and the place
-    end.diagnostic = shown_name(file) + ":" + where() + " is too large for a stored real";
-    throw;
-  }
+  Real stored;
+  if (int error = try_store(value, stored); error != 0)  // too large for storage
+    runtime_error(error, PLACE_STORE,
+                  shown_name(file) + ":" + where() + " is too large for a stored real");
+  return stored;
 }
 
 void skip_line(InputFile& file) {
@@ -167,7 +166,7 @@ void check_output(const OutputFile& file, unsigned place) {
 }
 
 void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results,
-                LaterLines& later) {
+                Messages& messages) {
   problem.n = -1;
   bool warned = false;
   write_title_lines(results);
@@ -195,10 +194,10 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
     check_input(input, PLACE_READ_NODE);
     if ((f_missing || f_on_next_line) && !warned) {
       warned = true;
-      later.add("warning: " + shown_name(input) + ":" + std::to_string(line) + ": node " +
-                std::to_string(problem.n) +
-                (f_missing ? " has no value: F is 0 (the data ended after its x)"
-                           : " takes its value F from the next line"));
+      messages.warning(shown_name(input) + ":" + std::to_string(line) + ": node " +
+                       std::to_string(problem.n) +
+                       (f_missing ? " has no value: F is 0 (the data ended after its x)"
+                                  : " takes its value F from the next line"));
     }
     write_node_row(results, problem.n, problem.X[problem.n], problem.F[problem.n]);
   }
@@ -207,16 +206,22 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
 
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results, LaterLines& later) {
+                OutputFile& results, Messages& messages, bool answers_piped) {
   InputFile input;
   input_open(input, files, input_name, input_length);
+  if (input.error == ERROR_FILE_NOT_FOUND && answers_piped)
+    runtime_error(input.error, PLACE_OPEN_INPUT,
+                  describe_input_failure(input) +
+                      "\nthe answers came from standard input: its first line is the Enter of "
+                      "the title screen, the second the input file's name; to read nodes from "
+                      "standard input, run '" + std::string(PROGRAM_NAME) + " - [RESULTS]'");
   check_input(input, PLACE_OPEN_INPUT);
   output_create(results, files, results_name, results_length, input);
   if (results.error == ERROR_ACCESS_DENIED && results.reason == 0)
     runtime_error(results.error, PLACE_CREATE_RESULTS,
                   "'" + shown_name(results) + "' is the input data file itself: it is not emptied");
   check_output(results, PLACE_CREATE_RESULTS);
-  load_nodes(console, input, problem, results, later);
+  load_nodes(console, input, problem, results, messages);
   input_close(input);
   check_input(input, PLACE_CLOSE_INPUT);
 }
@@ -241,7 +246,7 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
 
 void load_problem(Console& console, TextFiles& files, ProblemData& problem, OutputFile& results,
                   char results_file_name[MAX_NAME_LENGTH + 1], const PictureFiles& pictures,
-                  LaterLines& later) {
+                  Messages& messages) {
   char input_file_name[MAX_NAME_LENGTH + 1];
   size_t input_length = 0;
   size_t results_length = 0;
@@ -267,15 +272,6 @@ void load_problem(Console& console, TextFiles& files, ProblemData& problem, Outp
                                                   results_path, sizeof results_path);
   check_pictures(files, pictures, std::string(input_path, input_path_length),
                  std::string(results_path, results_path_length));
-  try {
-    load_files(console, files, input_path, input_path_length, results_path, results_path_length,
-               problem, results, later);
-  } catch (RunEnd& end) {
-    if (end.exit_code == ERROR_FILE_NOT_FOUND && end.place == PLACE_OPEN_INPUT &&
-        console.reads_piped_lines())
-      add_diagnostic(end, "the answers came from standard input: its first line is the Enter of "
-                          "the title screen, the second the input file's name; to read nodes "
-                          "from standard input, run 'spline - [RESULTS]'");
-    throw;
-  }
+  load_files(console, files, input_path, input_path_length, results_path, results_path_length,
+             problem, results, messages, console.reads_piped_lines());
 }

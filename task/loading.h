@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/graphics_memory.h"
 #include "platform/limits.h"
+#include "platform/messages.h"
 #include "platform/text_file.h"
 #include "task/run_task.h"
 
@@ -32,15 +33,17 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
 // The part of loading after both files are open: the node section of the results file (title,
 // one row per node as it is read) and the heading of the coefficient section. A node past
 // MAX_NODES ends the run with a message on the console. A node whose F stands on the next line or
-// is missing at the end of the data gets one warning per run in `later`.
+// is missing at the end of the data gets one warning per run in `messages`.
 void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results,
-                LaterLines& later);
+                Messages& messages);
 
 // Loading from two names as the file system takes them (empty: the standard stream): the input
 // data file opened, the results file created, load_nodes, the input data file closed.
+// answers_piped: the names were answers read from standard input (a missing input file then
+// says how standard input was taken).
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results, LaterLines& later);
+                OutputFile& results, Messages& messages, bool answers_piped);
 
 // The whole of loading in the dialogue: the names typed (a character code page 866 lacks ends the
 // run with EXIT_DATA_REFUSED), cut to USED_NAME_LENGTH, as UTF-8 checked against the pictures,
@@ -48,4 +51,4 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
 // of the coefficient section.
 void load_problem(Console& console, TextFiles& files, ProblemData& problem, OutputFile& results,
                   char results_file_name[MAX_NAME_LENGTH + 1], const PictureFiles& pictures,
-                  LaterLines& later);
+                  Messages& messages);

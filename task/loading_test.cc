@@ -204,14 +204,14 @@ Loaded load(const std::string& input_bytes) {
   TempInput input(input_bytes);  // only for its file; load_problem opens it again by name
   const std::string results_path = make_temp_path();
   ScriptedConsole console({"", input.path, results_path});
-  LaterLines later;
+  Messages later;
   ProblemData problem;
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];
   load_problem(console, test_files(), problem, results, results_file_name, PictureFiles{}, later);
   output_close(results);
   Loaded loaded;
-  loaded.warnings = later.text;
+  loaded.warnings = later.text();
   loaded.path = input.path;
   loaded.n = problem.n;
   for (int k = 0; k <= problem.n; ++k)
@@ -312,7 +312,7 @@ TEST(LoadProblem, AFaultyNumberEndsTheRunAfterTheRowsBeforeIt) {
     EXPECT_RUNTIME_ERROR(
         {
           ScriptedConsole console({"", input.path, results_path});
-  LaterLines later;
+  Messages later;
           ProblemData problem;
           OutputFile results;
           char results_file_name[MAX_NAME_LENGTH + 1];
@@ -335,7 +335,7 @@ TEST(LoadProblem, MoreThan101NodesEndTheRun) {
   TempInput input(bytes);
   const std::string results_path = make_temp_path();
   ScriptedConsole console({"", input.path, results_path});
-  LaterLines later;
+  Messages later;
   RunEnd end{};
   RUN_END_OF(
       {

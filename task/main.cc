@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<TerminalConsole> terminal;
   if (isatty(STDIN_FILENO) && (request.dialogue || (request.key_wait && !line.input_is_standard)))
     terminal = TerminalConsole::open(request.dialogue);
-  HeadlessConsole headless(files.standard_input());
+  HeadlessConsole headless(files);
   Console& console = terminal ? static_cast<Console&>(*terminal) : headless;
-  SdlGraphics graphics(console, request.pictures, request.dialogue || request.key_wait);
-  return run_program(request, console, graphics, files);
+  Messages messages;
+  SdlGraphics graphics(console, messages, request.pictures, request.dialogue || request.key_wait);
+  return run_program(request, console, graphics, files, messages);
 }

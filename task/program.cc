@@ -8,32 +8,41 @@
 #include "task/run_task.h"
 
 namespace {
-void write_error_lines(TextFiles& files, const std::string& lines) {
-  if (!lines.empty()) files.write_message(2, lines.data(), lines.size());
+// What an exception nobody expected says.
+std::string unexpected_message(const std::exception* failure) {
+  return UNEXPECTED_LINE_PREFIX +
+         std::string(failure != nullptr ? failure->what() : "an exception of unknown type");
 }
 
 // One step of the end. A step that fails (a picture that cannot be written while the run ends by
-// Ctrl-Break, say) changes neither the end's code nor its message: what it says is kept in
+// Ctrl-Break, say) changes neither the end's code nor its message: what it says goes to
 // `failures`, for standard error after the end's own lines, and the next step still runs.
 template <typename Step>
-void attempt(Step step, std::string& failures) {
+void attempt(Step step, Messages& failures) {
   try {
     step();
   } catch (const RunEnd& raised) {
-    failures += diagnostic_lines(raised);
+    failures.add(end_message(raised));
   } catch (const std::exception& failure) {
-    failures += UNEXPECTED_LINE_PREFIX + std::string(failure.what()) + "\n";
+    failures.add(unexpected_message(&failure));
   } catch (...) {
-    failures += UNEXPECTED_LINE_PREFIX + std::string("an exception of unknown type") + "\n";
+    failures.add(unexpected_message(nullptr));
   }
+}
+
+void write_messages(TextFiles& files, const Messages& messages) {
+  if (messages.empty()) return;
+  std::string text = messages.text();
+  files.write_message(2, text.data(), text.size());
 }
 
 // The end of a run that did not end in order. The results file has handed over what was written
 // (its owner, run_task, is gone); then graphics mode is left, the end's message shown, the
-// terminal given back, and the lines for standard error follow.
+// terminal given back, and the lines for standard error follow: what the run said before its
+// end, the end's own, what failed while ending.
 int finish(const RunEnd& end, Console& console, Graphics& graphics, TextFiles& files,
-           const std::string& unexpected, const LaterLines& later) {
-  std::string failures;
+           Messages& messages) {
+  Messages failures;
   attempt([&] { graphics_close(graphics); }, failures);
   if (end.kind == RunEnd::BREAK && !end.shown) attempt([&] { console.show_break(); }, failures);
   if (end.kind == RunEnd::RUNTIME_ERROR) {
@@ -44,32 +53,28 @@ int finish(const RunEnd& end, Console& console, Graphics& graphics, TextFiles& f
     }, failures);
   }
   attempt([&] { console.restore(); }, failures);
-  write_error_lines(files, later.text);
-  if (end.kind == RunEnd::UNEXPECTED) write_error_lines(files, UNEXPECTED_LINE_PREFIX + unexpected + "\n");
-  write_error_lines(files, diagnostic_lines(end));
-  write_error_lines(files, failures);
+  messages.add(end_message(end, messages.stage()));
+  write_messages(files, messages);
+  write_messages(files, failures);
   return end.exit_code;
 }
 }  // namespace
 
 int run_program(const RunRequest& request, Console& console, Graphics& graphics,
-                TextFiles& files) {
-  std::string unexpected;
-  LaterLines later;
+                TextFiles& files, Messages& messages) {
   RunEnd end{RunEnd::REPORTED, EXIT_NORMAL};
   try {
-    run_task(request, console, graphics, files, later);
+    run_task(request, console, graphics, files, messages);
     console.restore();
-    write_error_lines(files, later.text);
+    write_messages(files, messages);
     return EXIT_NORMAL;
   } catch (const RunEnd& raised) {
     end = raised;
   } catch (const std::exception& failure) {
-    end = RunEnd{RunEnd::UNEXPECTED, EXIT_UNEXPECTED};
-    unexpected = failure.what();
+    end = RunEnd{RunEnd::UNEXPECTED, EXIT_UNEXPECTED, PLACE_NONE, false,
+                 unexpected_message(&failure)};
   } catch (...) {
-    end = RunEnd{RunEnd::UNEXPECTED, EXIT_UNEXPECTED};
-    unexpected = "an exception of unknown type";
+    end = RunEnd{RunEnd::UNEXPECTED, EXIT_UNEXPECTED, PLACE_NONE, false, unexpected_message(nullptr)};
   }
-  return finish(end, console, graphics, files, unexpected, later);
+  return finish(end, console, graphics, files, messages);
 }

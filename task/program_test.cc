@@ -84,6 +84,7 @@ struct Program {
   Log log;
   LoggingConsole console{log};
   LoggingFiles files{log};
+  Messages messages;
   explicit Program(const std::string& nodes) {
     files.add_file("nodes.dat", nodes);
     console.type("\rnodes.dat\rres.txt\r");
@@ -98,7 +99,7 @@ TEST(RunProgram, ANormalRunGivesTheWholeReportAndTheTerminalBackOnce) {
   Program p(ARC);
   p.console.type("x");  // the key that ends the plot
   LoggingGraphics graphics(p.console, p.log);
-  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_NORMAL);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_NORMAL);
   EXPECT_EQ(p.results(), fixture("arc.txt"));
   EXPECT_EQ(p.files.standard_output(), "");
   EXPECT_EQ(p.log, (Log{"graphics left", "terminal given back"}));
@@ -109,7 +110,7 @@ TEST(RunProgram, ANormalRunGivesTheWholeReportAndTheTerminalBackOnce) {
 TEST(RunProgram, ARunTimeErrorKeepsTheRowsAndWritesItsLineBeforeTheRestore) {
   Program p("0 0\r\n1,5 1\r\n");
   LoggingGraphics graphics(p.console, p.log);
-  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), ERROR_INVALID_NUMERIC_FORMAT);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), ERROR_INVALID_NUMERIC_FORMAT);
   EXPECT_EQ(p.files.standard_output(), "Runtime error 106 at 0001:001C.\r\n");
   EXPECT_EQ(p.results(), cp866("       Исходные данные по задаче\r\n\r\n"
                                "     X[0]=  0.00  F[0]=  0.00\r\n"));
@@ -126,7 +127,7 @@ TEST(RunProgram, ARunTimeErrorOnTheConsolesOwnScreenIsShownAtItsCursor) {
   console.set_standard_output_is_screen(true);
   console.type("\rmissing.dat\rout.txt\r");
   LoggingGraphics graphics(console, log);
-  EXPECT_EQ(run_program(RunRequest{}, console, graphics, p.files), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(run_program(RunRequest{}, console, graphics, p.files, p.messages), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(console.text_at(46, 11, 31), "Runtime error 002 at 0001:0010.");
   EXPECT_EQ(p.files.standard_output(), "");
   EXPECT_EQ(p.files.file("out.txt"), nullptr);  // nothing created after the failed open
@@ -138,7 +139,7 @@ TEST(RunProgram, ARunTimeErrorOnTheConsolesOwnScreenIsShownAtItsCursor) {
 TEST(RunProgram, AnUnexpectedExceptionEndsWith70AndOneLineAfterTheRestore) {
   Program p(ARC);
   LoggingGraphics graphics(p.console, p.log, true);
-  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_UNEXPECTED);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_UNEXPECTED);
   EXPECT_EQ(p.results(), fixture("arc.txt"));  // handed over before the plot began
   EXPECT_EQ(p.files.standard_error(), "spline: unexpected failure: the screen could not be made\n");
   EXPECT_EQ(p.log, (Log{"terminal given back", "standard error"}));
@@ -148,7 +149,7 @@ TEST(RunProgram, AFailureWhileTheRunEndsKeepsTheFirstEndAndIsSaidAfterIt) {
   Program p(ARC);
   p.console.type_key({ConsoleKey::HANG_UP, 0});  // the terminal hangs up at the key wait
   LoggingGraphics graphics(p.console, p.log, false, true);
-  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_SIGNAL_BASE + SIGHUP);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_SIGNAL_BASE + SIGHUP);
   EXPECT_EQ(p.results(), fixture("arc.txt"));
   EXPECT_EQ(p.files.standard_error(), "spline: cannot write the picture 'x.png': No space\n");
   EXPECT_EQ(p.log, (Log{"graphics left", "terminal given back", "standard error"}));
@@ -161,7 +162,7 @@ TEST(RunProgram, EndsThatShowTheirOwnMessage) {
     for (int k = 0; k < 102; ++k) nodes += std::to_string(k) + " 1\r\n";
     Program p(nodes);
     LoggingGraphics graphics(p.console, p.log);
-    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_TOO_MANY_NODES);
+    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_TOO_MANY_NODES);
     EXPECT_TRUE(p.results().ends_with("     X[100]=100.00  F[100]=  1.00\r\n"));
     EXPECT_EQ(p.files.standard_output(), "");
     EXPECT_EQ(std::string(p.console.exit_text(), p.console.exit_text_length()),
@@ -171,13 +172,13 @@ TEST(RunProgram, EndsThatShowTheirOwnMessage) {
     Program p(ARC);
     p.console.type("\x03");  // Ctrl-C at the key wait is a key: the run ends in order
     LoggingGraphics graphics(p.console, p.log);
-    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_NORMAL);
+    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_NORMAL);
   }
   {
     Program p(ARC);
     note_break();  // Ctrl-Break noted before the dialogue's first operation
     LoggingGraphics graphics(p.console, p.log);
-    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files), EXIT_BREAK);
+    EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_BREAK);
     bool shown = false;  // "^C" where the first text would have gone
     for (int row = 1; row <= 25; ++row) shown |= p.console.text_at(1, row, 80).find("^C") != std::string::npos;
     EXPECT_TRUE(shown);

@@ -216,11 +216,11 @@ size_t format_significant(Real value, int digits, char* out) {
   return length;
 }
 
-std::string ResultsRows::where() const {
-  std::string i = std::to_string(index_);
-  std::string before = std::to_string(index_ - 1);
-  std::string after = std::to_string(index_ + 1);
-  switch (stage_) {
+std::string ResultsRows::describe_stage(int stage, int index) {
+  std::string i = std::to_string(index);
+  std::string before = std::to_string(index - 1);
+  std::string after = std::to_string(index + 1);
+  switch (stage) {
     case SWEEP:
       return "at node " + i + " (between X[" + before + "], X[" + i + "] and X[" + after +
              "]), solving for the coefficients c";

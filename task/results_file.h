@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/text_file.h"
 #include "spline/reals.h"
 #include "spline/spline.h"
@@ -31,13 +32,10 @@ void write_midpoint_row(OutputFile& results, Real m, Real value, Real derivative
 // The rows of build_spline written to the results file.
 class ResultsRows : public SplineRows {
  public:
-  explicit ResultsRows(OutputFile& results) : results_(results) {}
-  void now_at(Stage stage, int i) override {
-    stage_ = stage;
-    index_ = i;
-  }
-  // Where the computation stood, in words: "in interval 2 (from X[1] to X[2])".
-  std::string where() const;
+  ResultsRows(OutputFile& results, Messages& messages) : results_(results), messages_(messages) {}
+  void now_at(Stage stage, int i) override { messages_.at_stage(describe_stage, stage, i); }
+  // Where the computation stands, in words: "in interval 2 (from X[1] to X[2])".
+  static std::string describe_stage(int stage, int i);
   void coefficient_row(int i, Real A, Real b, Real c, Real d) override {
     write_coefficient_row(results_, i, A, b, c, d);
   }
@@ -48,6 +46,5 @@ class ResultsRows : public SplineRows {
 
  private:
   OutputFile& results_;
-  Stage stage_ = SWEEP;
-  int index_ = -1;
+  Messages& messages_;
 };

@@ -170,7 +170,8 @@ std::string report_for(const Node (&nodes)[N], int16_t n) {
     write_node_row(results.file, k, X[k], F[k]);
   }
   write_coefficient_heading(results.file);
-  ResultsRows rows(results.file);
+  Messages messages;
+  ResultsRows rows(results.file, messages);
   build_spline(n, X, F, c, rows);
   return results.finish();
 }

@@ -11,42 +11,39 @@ namespace {
 // The command line's names: checked against the pictures before anything is created, then the
 // loading; the report dropped when nobody asked for it.
 void load_named(const RunRequest& request, Console& console, TextFiles& files,
-                ProblemData& problem, OutputFile& results, LaterLines& later) {
+                ProblemData& problem, OutputFile& results, Messages& messages) {
   check_pictures(files, request.pictures, request.input_name, request.results_name);
   if (!request.report) {
     InputFile input;
     input_open(input, files, request.input_name.data(), request.input_name.size());
     check_input(input, PLACE_OPEN_INPUT);
     output_discard(results);
-    load_nodes(console, input, problem, results, later);
+    load_nodes(console, input, problem, results, messages);
     input_close(input);
     check_input(input, PLACE_CLOSE_INPUT);
     return;
   }
   results.utf8 = request.utf8;
   load_files(console, files, request.input_name.data(), request.input_name.size(),
-             request.results_name.data(), request.results_name.size(), problem, results, later);
+             request.results_name.data(), request.results_name.size(), problem, results, messages,
+             false);
 }
 }  // namespace
 
 void run_task(const RunRequest& request, Console& console, Graphics& graphics, TextFiles& files,
-              LaterLines& later) {
+              Messages& messages) {
   ProblemData problem;
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];
   PlotValues plot;
 
   if (request.dialogue)
-    load_problem(console, files, problem, results, results_file_name, request.pictures, later);
+    load_problem(console, files, problem, results, results_file_name, request.pictures, messages);
   else
-    load_named(request, console, files, problem, results, later);
-  ResultsRows rows(results);
-  try {
-    build_spline(problem.n, problem.X, problem.F, problem.c, rows);
-  } catch (RunEnd& end) {
-    if (end.diagnostic.empty()) end.diagnostic = rows.where();
-    throw;
-  }
+    load_named(request, console, files, problem, results, messages);
+  ResultsRows rows(results, messages);  // tells the messages where the computation stands
+  build_spline(problem.n, problem.X, problem.F, problem.c, rows);
+  messages.forget_stage();
   // The report is complete: it goes to disk now, not only at the close after the plot, so that
   // no later exit (a graphics failure, Ctrl-Break at the key wait) can lose it.
   output_flush(results);
@@ -60,13 +57,12 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
       static constexpr Cp866Text NO_PLOT(NO_PLOT_LINE);
       console_report(console, NO_PLOT);
     } else {
-      later.add("fewer than two nodes: no plot is drawn");
+      messages.add("fewer than two nodes: no plot is drawn");
     }
   } else if (plot_wanted) {
     plot_spline(graphics, problem.n, problem.X, problem.F, problem.c, plot);
     if (request.dialogue || request.key_wait) console_read_key(console);
     graphics_close(graphics);
-    if (std::string note = graphics.take_note(); !note.empty()) later.add(note);
   }
 
   output_close(results);

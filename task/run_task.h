@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/graphics_memory.h"
+#include "platform/messages.h"
 #include "platform/text_file.h"
 #include "spline/spline.h"
 
@@ -34,11 +35,6 @@ struct RunRequest {
   PictureFiles pictures;      // the pictures the graphics device writes, checked first
 };
 
-// Lines for standard error that the run leaves for after the terminal is given back.
-struct LaterLines {
-  std::string text;
-  void add(const std::string& line) { text += "spline: " + line + "\n"; }
-};
-
+// messages: where the run's warnings and notes go, for standard error after the run.
 void run_task(const RunRequest& request, Console& console, Graphics& graphics, TextFiles& files,
-              LaterLines& later);
+              Messages& messages);

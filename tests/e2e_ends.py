@@ -20,7 +20,7 @@ from pathlib import Path
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import program_and_selection  # noqa: E402
 from e2e_harness import (  # noqa: E402
-    CLEAR_SCREEN, DISPLAY_LOST_LINE, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE,
+    CLEAR_SCREEN, DISPLAY_LOST_LINE, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE,
     EXIT_NORMAL, EXIT_SIGNAL_BASE, FIRST_FIELD_READY, GRAPHICS_FAILURE_LINE, RESULTS_TITLE,
     SAMPLE_NODES, SECOND_FIELD_READY, TITLE_SCREEN_DRAWN, Cases, Failure, PtyRun, Workdir, Xvfb,
     answers, check, environment, expect, find_window, is_raw, kill_group, lines_to_bytes,
@@ -96,7 +96,7 @@ def display_lost(server_signal):
         expect(code == EXIT_DISPLAY_LOST, f"exit code {EXIT_DISPLAY_LOST} (got {code})")
         expect_same_modes(run.modes_before, run.modes_after, run.stty_before, run.stty_after,
                           "after the end")
-        expect(DISPLAY_LOST_LINE.encode() in run.output,
+        expect((PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() in run.output,
                "standard error says: " + DISPLAY_LOST_LINE,
                [repr(run.output[-300:])])
         results = work.read("res.txt") if work.exists("res.txt") else b""

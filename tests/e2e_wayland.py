@@ -27,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    DISPLAY_LOST_LINE, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
+    DISPLAY_LOST_LINE, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     FIRST_FIELD_READY, GRAPHICS_FAILURE_LINE, SAMPLE_NODES, SECOND_FIELD_READY,
     TITLE_SCREEN_DRAWN, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
     expect, is_raw, kill_group, run_piped, start_piped, wait_for)
@@ -372,7 +372,7 @@ def compositor_lost(how, server_signal):
             else:
                 kill_group(process)
         expect(code == EXIT_DISPLAY_LOST, f"[{label}] exit code {EXIT_DISPLAY_LOST} ({code})")
-        line = DISPLAY_LOST_LINE.encode() + b"\n"
+        line = (PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() + b"\n"
         if how == "pty":
             expect(line.replace(b"\n", b"\r\n") in output or line in output,
                    f"[{label}] the terminal shows: {DISPLAY_LOST_LINE}", [repr(output[-300:])])
