@@ -28,8 +28,8 @@ from e2e_harness import (  # noqa: E402
     ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
-    RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Failure, Skipped, Workdir, answers, check,
-    check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
+    RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
+    check, check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -731,6 +731,68 @@ def picture_is_a_stream(arguments, stdin_name, stdout_name):
                ["exit %s, stderr %r" % (done.returncode, done.stderr)])
         expect(done.stderr.startswith(b"spline: the picture "), "a refusal on standard error",
                [done.stderr])
+        expect_folder(work, before, {})
+
+
+def points_folder():
+    """A folder with points.txt, a hard link and a symbolic link to it."""
+    work = folder()
+    os.link(work.file("points.txt"), work.file("hard-points.txt"))
+    os.symlink("points.txt", work.file("points-link"))
+    return work
+
+
+def points_not_emptied(results):
+    return ("spline: '%s' is the points file itself: it is not emptied (run-time error 005)\n"
+            % results).encode()
+
+
+def picture_over_points(picture, points="points.txt"):
+    return ("spline: the picture '%s' would replace the points file '%s'; nothing was written\n"
+            % (picture, points)).encode()
+
+
+NOT_EMPTIED = runtime_error(ERROR_ACCESS_DENIED, PLACE_CREATE_RESULTS)
+POINTS_RESULTS = [  # RESULTS naming the points file: (label, --eval's file, RESULTS, stdin from)
+    ("the same name", "points.txt", "points.txt", None),
+    ("RESULTS spelled ./", "points.txt", "./points.txt", None),
+    ("RESULTS through the parent folder", "points.txt", "../{folder}/points.txt", None),
+    ("RESULTS by its absolute path", "points.txt", "{path}/points.txt", None),
+    ("RESULTS a symbolic link to it", "points.txt", "points-link", None),
+    ("--eval through a symbolic link", "points-link", "points.txt", None),
+    ("RESULTS a hard link of it", "points.txt", "hard-points.txt", None),
+    ("--eval - read from the file RESULTS names", "-", "points.txt", "points.txt"),
+]
+POINTS_PICTURES = [  # a picture naming the points file: (label, option, picture, --eval's file,
+    # RESULTS or None, stdin from)
+    ("--png the same name", "--png", "points.txt", "points.txt", None, None),
+    ("--svg spelled ./", "--svg", "./points.txt", "points.txt", None, None),
+    ("--png through the parent folder", "--png", "../{folder}/points.txt", "points.txt", None,
+     None),
+    ("--svg by its absolute path", "--svg", "{path}/points.txt", "points.txt", None, None),
+    ("--png a symbolic link to it", "--png", "points-link", "points.txt", None, None),
+    ("--svg a hard link of it", "--svg", "hard-points.txt", "points.txt", None, None),
+    ("--png with the report named", "--png", "points.txt", "points.txt", "r.txt", None),
+    ("--svg beside --eval - read from the file", "--svg", "points.txt", "-", None, "points.txt"),
+]
+
+
+@table("the points of --eval are never replaced",
+       [("the report: " + label, ["--eval", points, "nodes.dat", results], stdin_name,
+         ERROR_ACCESS_DENIED, NOT_EMPTIED, points_not_emptied(results))
+        for label, points, results, stdin_name in POINTS_RESULTS]
+       + [("a picture: " + label, [option, picture, "--eval", points, "nodes.dat"]
+           + ([results] if results else []), stdin_name, EXIT_PICTURE_REFUSED, b"",
+           picture_over_points(picture, "(standard input)" if points == "-" else points))
+          for label, option, picture, points, results, stdin_name in POINTS_PICTURES])
+def points_kept(arguments, stdin_name, code, stdout, stderr):
+    with points_folder() as work:
+        def spelled(text):
+            return text.format(folder=work.path.name, path=work.path)
+        before = snapshot(work)
+        done = run_with_files(work, [spelled(argument) for argument in arguments], stdin_name)
+        expect_run(Completed(done.returncode, done.stdout, done.stderr), code, stdout,
+                   spelled(stderr.decode()).encode())
         expect_folder(work, before, {})
 
 
