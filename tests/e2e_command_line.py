@@ -796,6 +796,30 @@ def points_kept(arguments, stdin_name, code, stdout, stderr):
         expect_folder(work, before, {})
 
 
+@table("two pictures under one name", [
+    # label, the PNG picture, the SVG picture
+    ("the same name not there yet", "same.png", "same.png"),
+    ("a name not there yet, spelled ./", "same.png", "./same.png"),
+    ("a name not there yet, through sub/..", "sub/../same.png", "same.png"),
+    ("a name not there yet, by its absolute path", "{path}/same.png", "same.png"),
+    ("a dangling symbolic link and the name it leads to", "later-link", "later.png"),
+    ("an existing picture, spelled ./", "old.png", "./old.png"),
+    ("an existing picture and its hard link", "old-hard.png", "old.png"),
+    ("an existing picture and a symbolic link to it", "old.png", "old-link"),
+])
+def pictures_one_file(png, svg):
+    with folder(**{"old.png": KEPT}) as work:
+        os.link(work.file("old.png"), work.file("old-hard.png"))
+        os.symlink("old.png", work.file("old-link"))
+        os.symlink("later.png", work.file("later-link"))
+        png, svg = (name.format(path=work.path) for name in (png, svg))
+        before = snapshot(work)
+        done = run(work, "--png", png, "--svg", svg, "nodes.dat", "r.txt")
+        expect_run(done, EXIT_USAGE, b"", usage_error(
+            "the pictures of --png '%s' and --svg '%s' are one file" % (png, svg)))
+        expect_folder(work, before, {})
+
+
 @table("a picture that cannot be written", [
     ("--png in a missing folder", "--png", "missing/p.png", "No such file or directory"),
     ("--svg naming an existing folder", "--svg", "sub", "Is a directory"),
