@@ -820,6 +820,49 @@ def pictures_one_file(png, svg):
         expect_folder(work, before, {})
 
 
+NOBODY = 65534
+
+
+@table("a picture that replaces a file keeps its mode", [
+    # label, option, picture, mode, whose: the file and the run (None: both the caller's; "other":
+    # the file another owner's, as root; "nobody": the file root's, the run as nobody)
+    ("--png of mode 0600", "--png", "p.png", 0o600, None),
+    ("--svg of mode 0640", "--svg", "p.svg", 0o640, None),
+    ("--png of mode 0444", "--png", "p.png", 0o444, None),
+    ("--svg of another owner and group, their mode 0604", "--svg", "p.svg", 0o604, "other"),
+    ("--png of root's, written by nobody: nobody's own, the mode kept", "--png", "p.png", 0o640,
+     "nobody"),
+])
+def picture_keeps_mode(option, picture, mode, whose):
+    if whose is not None and os.geteuid() != 0:
+        raise Skipped("only root gives a file to another user")
+    owner = {None: os.geteuid(), "other": 4321, "nobody": NOBODY}[whose]
+    group = {None: os.getegid(), "other": 8765, "nobody": NOBODY}[whose]
+    drop = None
+    if whose == "nobody":
+        for place in [PROGRAM] + [str(p) for p in Path(PROGRAM).resolve().parents]:
+            if not os.stat(place).st_mode & 0o001:
+                raise Skipped("%s is not open to other users, so the program cannot run as "
+                              "nobody" % place)
+
+        def drop():
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+    with folder(**{picture: KEPT}) as work:
+        os.chmod(work.path, 0o777)
+        os.chmod(work.file(picture), mode)
+        if whose == "other":
+            os.chown(work.file(picture), owner, group)
+        done = run_piped([PROGRAM, option, picture, "nodes.dat"], work.path, preexec_fn=drop)
+        expect_run(done, EXIT_NORMAL, ARC_REPORT, b"")
+        info = os.stat(work.file(picture))
+        expect(work.read(picture) != KEPT, "the picture replaced the file")
+        expect(info.st_mode & 0o7777 == mode, "mode %o kept" % mode, ["%o" % info.st_mode])
+        expect((info.st_uid, info.st_gid) == (owner, group),
+               "owner and group %d:%d" % (owner, group), ["%d:%d" % (info.st_uid, info.st_gid)])
+
+
 @table("a picture that cannot be written", [
     ("--png in a missing folder", "--png", "missing/p.png", "No such file or directory"),
     ("--svg naming an existing folder", "--svg", "sub", "Is a directory"),
