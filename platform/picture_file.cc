@@ -102,7 +102,8 @@ int write_picture_file(const std::string& given_path,
   std::string name = name_of(path);
   if (name.empty()) return EISDIR;  // "folder/"
   struct stat info;
-  if (stat(path.c_str(), &info) == 0) {
+  bool replacing = stat(path.c_str(), &info) == 0;
+  if (replacing) {
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (!S_ISREG(info.st_mode)) return write_in_place(path, write);
   } else if (errno != ENOENT) {
@@ -117,7 +118,12 @@ int write_picture_file(const std::string& given_path,
   if (fd < 0) return errno;
   TemporaryName made{temporary};
   std::FILE* file = nullptr;
-  if (fchmod(fd, 0666 & ~creation_mask()) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
+  // The new file takes the owner and group of the file it replaces: root always (a failure fails
+  // the write); another user where they are theirs to give, else the file stays the user's own.
+  // Then the mode, after the owner (a change of owner may clear the set-ID bits).
+  bool owner_refused = replacing && fchown(fd, info.st_uid, info.st_gid) != 0 && geteuid() == 0;
+  mode_t mode = replacing ? info.st_mode & 07777 : 0666 & ~creation_mask();
+  if (owner_refused || fchmod(fd, mode) != 0 || (file = fdopen(fd, "wb")) == nullptr) {
     int error = errno;
     ::close(fd);
     return error;

@@ -11,8 +11,11 @@
 
 // Writes a picture file through `write`, which gets the open stream and returns false when it
 // could not write the whole picture. The picture goes to a new file ".NAME.XXXXXX" in the folder
-// of path; once written, flushed, synced and closed, it gets mode 0666 less the umask and is
-// renamed onto path. A symbolic link at path is followed: its target is the file replaced.
+// of path; once written, flushed, synced and closed, it is renamed onto path. It has the mode of
+// the file it replaces, and its owner and group (for root; another user's picture keeps the
+// user's own where they cannot be given, and root's failure to give them fails the write); a
+// new name gets mode 0666 less the umask. Hard links to a replaced file keep its old bytes.
+// A symbolic link at path is followed: its target is the file replaced.
 // An existing path that is neither a regular file nor a folder (a device, a FIFO) is written in
 // place, as it stands; a FIFO without a reader is ENXIO at once rather than a wait.
 // The result is 0, or the errno that stopped the write (EIO when `write` failed without one;

@@ -188,7 +188,7 @@ TEST(PictureFile, ALongNameStillFindsARoomForTheNewFile) {
   EXPECT_EQ(folder.names().size(), 1u);
 }
 
-TEST(PictureFile, TheModeIsWhatTheUmaskLeavesOfReadAndWriteForAll) {
+TEST(PictureFile, ANewNameGetsWhatTheUmaskLeavesOfReadAndWriteForAll) {
   const mode_t saved = umask(022);
   struct Case {
     mode_t mask, expected;
@@ -196,15 +196,40 @@ TEST(PictureFile, TheModeIsWhatTheUmaskLeavesOfReadAndWriteForAll) {
   for (Case c : {Case{022, 0644}, Case{077, 0600}, Case{0, 0666}, Case{0277, 0400}}) {
     SCOPED_TRACE(c.mask);
     Folder folder;
-    std::string path = folder / "plot.png";
-    write_bytes(path, "old");
-    chmod(path.c_str(), 0640);  // the old file's mode is not kept
     umask(c.mask);
-    EXPECT_EQ(write_picture_file(path, writing("new")), 0);
     EXPECT_EQ(write_picture_file(folder / "fresh.png", writing("new")), 0);
     EXPECT_EQ(umask(022), c.mask);  // read, not changed
-    EXPECT_EQ(mode_of(path), c.expected);
     EXPECT_EQ(mode_of(folder / "fresh.png"), c.expected);
+  }
+  umask(saved);
+}
+
+// The new file takes the place of the old one with its mode, whatever the umask, and (for root,
+// who can give them) its owner and group. A hard link keeps the old file and its bytes.
+TEST(PictureFile, AReplacedFileGivesTheNewOneItsModeOwnerAndGroup) {
+  const mode_t saved = umask(077);
+  const bool root = geteuid() == 0;
+  const uid_t owner = root ? 4321 : geteuid();
+  const gid_t group = root ? 8765 : getegid();
+  for (mode_t mode : {0600, 0640, 0644, 0444, 0755, 0666}) {
+    SCOPED_TRACE(mode);
+    Folder folder;
+    std::string path = folder / "plot.png";
+    write_bytes(path, "old picture");
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    fs::create_hard_link(path, folder / "hard.png");
+    fs::create_symlink("plot.png", folder / "link.png");
+    ASSERT_EQ(write_picture_file(folder / "link.png", writing("new picture")), 0);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(read_bytes(path), "new picture");
+    EXPECT_EQ(read_bytes(folder / "hard.png"), "old picture");
+    EXPECT_EQ(mode_of(folder / "hard.png"), mode);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"hard.png", "link.png", "plot.png"}));
   }
   umask(saved);
 }

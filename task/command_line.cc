@@ -140,3 +140,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   request.plot = request.plot || request.pictures.any();
   return line;
 }
+
+void check_named_files(CommandLine& line, TextFiles& files) {
+  const PictureFiles& pictures = line.request.pictures;
+  if (line.action != CommandLine::RUN || pictures.png.empty() || pictures.svg.empty()) return;
+  if (!files.same_file(pictures.png, pictures.svg)) return;
+  line = usage_error("the pictures of --png '" + shown(pictures.png.c_str()) + "' and --svg '" +
+                     shown(pictures.svg.c_str()) + "' are one file");
+}

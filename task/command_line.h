@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/text_file.h"
 #include "task/run_task.h"
 
 struct CommandLine {
@@ -16,6 +17,11 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+// The run's names checked on the file system before anything is opened: a PNG and an SVG picture
+// that name one file (however spelled; a name not there yet by its place in its folder) would
+// leave only the second, and make the line a usage error.
+void check_named_files(CommandLine& line, TextFiles& files);
 
 // The text of --help (with its line ends) and the line of --version.
 std::string usage_text();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_file_memory.h"
+
 namespace {
 CommandLine parse(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "spline");
@@ -81,5 +83,35 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     EXPECT_EQ(line.error.rfind("spline: ", 0), 0u) << line.error;
     EXPECT_EQ(line.error.find('\n'), line.error.size() - 1) << "one line: " << line.error;
   }
+}
+
+// Two pictures of one file would leave only the second: a usage error before anything is opened.
+// (The file system's idea of one file is SystemTextFiles::same_file; files in memory compare
+// names.)
+TEST(CommandLine, TwoPicturesOfOneFileAreAUsageError) {
+  MemoryTextFiles files;
+  const struct {
+    std::vector<const char*> arguments;
+    CommandLine::Action action;
+  } cases[] = {
+      {{"--png", "p", "--svg", "p", "in", "out"}, CommandLine::USAGE_ERROR},
+      {{"--svg=p", "in", "--png=p"}, CommandLine::USAGE_ERROR},
+      {{"--png", "p", "--svg", "q", "in"}, CommandLine::RUN},
+      {{"--png", "p", "p"}, CommandLine::RUN},  // the input is checked by the run, later
+      {{"--png", "p", "--svg", "p", "--help"}, CommandLine::HELP},
+  };
+  for (const auto& c : cases) {
+    CommandLine line = parse(c.arguments);
+    check_named_files(line, files);
+    EXPECT_EQ(line.action, c.action) << c.arguments[1];
+    if (c.action != CommandLine::USAGE_ERROR) continue;
+    EXPECT_EQ(line.error, "spline: the pictures of --png 'p' and --svg 'p' are one file; usage: "
+                          "spline [--plot] [--png FILE] [--svg FILE] [--utf8] [--eval FILE] "
+                          "INPUT [RESULTS] (spline --help says more)\n");
+  }
+  CommandLine dialogue = parse({});
+  check_named_files(dialogue, files);
+  EXPECT_EQ(dialogue.action, CommandLine::RUN);
+  EXPECT_TRUE(dialogue.request.dialogue);
 }
 }  // namespace

@@ -206,7 +206,8 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
 
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results, Messages& messages, bool answers_piped) {
+                OutputFile& results, Messages& messages, bool answers_piped,
+                const std::string* points_name) {
   InputFile input;
   input_open(input, files, input_name, input_length);
   if (input.error == ERROR_FILE_NOT_FOUND && answers_piped)
@@ -216,6 +217,13 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
                       "the title screen, the second the input file's name; to read nodes from "
                       "standard input, run '" + std::string(PROGRAM_NAME) + " - [RESULTS]'");
   check_input(input, PLACE_OPEN_INPUT);
+  // The points are read after the report is written: a report over them would lose them.
+  std::string results_path(results_name, results_length);
+  if (points_name != nullptr && results_length > 0 &&
+      (points_name->empty() ? files.is_standard_stream(results_path, 0)
+                            : files.same_file(results_path, *points_name)))
+    runtime_error(ERROR_ACCESS_DENIED, PLACE_CREATE_RESULTS,
+                  "'" + results_path + "' is the points file itself: it is not emptied");
   output_create(results, files, results_name, results_length, input);
   if (results.error == ERROR_ACCESS_DENIED && results.reason == 0)
     runtime_error(results.error, PLACE_CREATE_RESULTS,
@@ -227,19 +235,28 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
 }
 
 void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::string& input_name,
-                    const std::string& results_name) {
+                    const std::string& results_name, const std::string* points_name) {
+  struct Data {
+    const std::string* name;  // nullptr: none in this run
+    int stream;               // what an empty name is: the standard input (0) or output (1)
+    const char* what;
+  };
+  const Data data[] = {{&input_name, 0, "input data file"},
+                       {&results_name, 1, "results file"},
+                       {points_name, 0, "points file"}};
   for (const std::string* picture : {&pictures.png, &pictures.svg}) {
     if (picture->empty()) continue;
-    for (const std::string* data : {&input_name, &results_name}) {
-      bool input = data == &input_name;
+    for (const Data& file : data) {
+      if (file.name == nullptr) continue;
       // An empty name is the standard stream, which may be a file too (`< nodes.dat`, `> out`).
-      bool same = data->empty() ? files.is_standard_stream(*picture, input ? 0 : 1)
-                                : files.same_file(*picture, *data);
+      bool same = file.name->empty() ? files.is_standard_stream(*picture, file.stream)
+                                     : files.same_file(*picture, *file.name);
       if (!same) continue;
-      std::string what = input ? "input data file" : "results file";
-      std::string name = data->empty() ? (input ? "(standard input)" : "(standard output)") : *data;
-      end_run(EXIT_PICTURE_REFUSED, "the picture '" + *picture + "' would replace the " + what +
-                                        " '" + name + "'; nothing was written");
+      std::string name = !file.name->empty() ? *file.name
+                         : file.stream == 0  ? "(standard input)"
+                                             : "(standard output)";
+      end_run(EXIT_PICTURE_REFUSED, "the picture '" + *picture + "' would replace the " +
+                                        file.what + " '" + name + "'; nothing was written");
     }
   }
 }

@@ -25,10 +25,11 @@ void skip_line(InputFile& file);  // a line ends at LF, CR LF or a lone CR
 void check_input(const InputFile& file, unsigned place);
 void check_output(const OutputFile& file, unsigned place);
 
-// A picture that names the input data file or the results file (however spelled) ends the run
-// with EXIT_PICTURE_REFUSED before anything is written.
+// A picture that names the input data file, the results file or the points file of --eval
+// (points_name; nullptr when none) however spelled ends the run with EXIT_PICTURE_REFUSED before
+// anything is written.
 void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::string& input_name,
-                    const std::string& results_name);
+                    const std::string& results_name, const std::string* points_name = nullptr);
 
 // The part of loading after both files are open: the node section of the results file (title,
 // one row per node as it is read) and the heading of the coefficient section. A node past
@@ -38,12 +39,15 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
                 Messages& messages);
 
 // Loading from two names as the file system takes them (empty: the standard stream): the input
-// data file opened, the results file created, load_nodes, the input data file closed.
+// data file opened, the results file created, load_nodes, the input data file closed. A results
+// file that is the input data file, or the points file of --eval (points_name, read later; empty:
+// the standard input; nullptr: none), ends the run with run-time error 5 before it is emptied.
 // answers_piped: the names were answers read from standard input (a missing input file then
 // says how standard input was taken).
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results, Messages& messages, bool answers_piped);
+                OutputFile& results, Messages& messages, bool answers_piped,
+                const std::string* points_name = nullptr);
 
 // The whole of loading in the dialogue: the names typed (a character code page 866 lacks ends the
 // run with EXIT_DATA_REFUSED), cut to USED_NAME_LENGTH, as UTF-8 checked against the pictures,

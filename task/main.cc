@@ -33,7 +33,9 @@ PictureFiles dialogue_pictures() {
 
 int main(int argc, char** argv) {
   open_closed_standard_streams();
+  SystemTextFiles files;
   CommandLine line = parse_command_line(argc, argv);
+  check_named_files(line, files);
   if (line.action == CommandLine::HELP || line.action == CommandLine::VERSION) {
     std::string text = line.action == CommandLine::HELP ? usage_text() : version_line();
     return write_all(STDOUT_FILENO, text.data(), text.size()) == 0 ? EXIT_NORMAL
@@ -49,7 +51,6 @@ int main(int argc, char** argv) {
   if (!request.dialogue && line.results_is_standard && isatty(STDOUT_FILENO)) request.utf8 = true;
 
   install_last_nets();
-  SystemTextFiles files;
   // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the
   // headless console, which reads its lines from standard input. The command line's key wait
   // reads the terminal raw, drawing nothing, unless the nodes come from standard input.

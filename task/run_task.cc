@@ -9,10 +9,11 @@
 
 namespace {
 // The command line's names: checked against the pictures before anything is created, then the
-// loading; the report dropped when nobody asked for it.
+// loading (the results file never the points file); the report dropped when nobody asked for it.
 void load_named(const RunRequest& request, Console& console, TextFiles& files,
                 ProblemData& problem, OutputFile& results, Messages& messages) {
-  check_pictures(files, request.pictures, request.input_name, request.results_name);
+  const std::string* points = request.evaluate ? &request.eval_name : nullptr;
+  check_pictures(files, request.pictures, request.input_name, request.results_name, points);
   if (!request.report) {
     InputFile input;
     input_open(input, files, request.input_name.data(), request.input_name.size());
@@ -26,7 +27,7 @@ void load_named(const RunRequest& request, Console& console, TextFiles& files,
   results.utf8 = request.utf8;
   load_files(console, files, request.input_name.data(), request.input_name.size(),
              request.results_name.data(), request.results_name.size(), problem, results, messages,
-             false);
+             false, points);
 }
 }  // namespace
 

@@ -28,8 +28,8 @@ from e2e_harness import (  # noqa: E402
     ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
-    RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Failure, Skipped, Workdir, answers, check,
-    check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
+    RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
+    check, check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -732,6 +732,135 @@ def picture_is_a_stream(arguments, stdin_name, stdout_name):
         expect(done.stderr.startswith(b"spline: the picture "), "a refusal on standard error",
                [done.stderr])
         expect_folder(work, before, {})
+
+
+def points_folder():
+    """A folder with points.txt, a hard link and a symbolic link to it."""
+    work = folder()
+    os.link(work.file("points.txt"), work.file("hard-points.txt"))
+    os.symlink("points.txt", work.file("points-link"))
+    return work
+
+
+def points_not_emptied(results):
+    return ("spline: '%s' is the points file itself: it is not emptied (run-time error 005)\n"
+            % results).encode()
+
+
+def picture_over_points(picture, points="points.txt"):
+    return ("spline: the picture '%s' would replace the points file '%s'; nothing was written\n"
+            % (picture, points)).encode()
+
+
+NOT_EMPTIED = runtime_error(ERROR_ACCESS_DENIED, PLACE_CREATE_RESULTS)
+POINTS_RESULTS = [  # RESULTS naming the points file: (label, --eval's file, RESULTS, stdin from)
+    ("the same name", "points.txt", "points.txt", None),
+    ("RESULTS spelled ./", "points.txt", "./points.txt", None),
+    ("RESULTS through the parent folder", "points.txt", "../{folder}/points.txt", None),
+    ("RESULTS by its absolute path", "points.txt", "{path}/points.txt", None),
+    ("RESULTS a symbolic link to it", "points.txt", "points-link", None),
+    ("--eval through a symbolic link", "points-link", "points.txt", None),
+    ("RESULTS a hard link of it", "points.txt", "hard-points.txt", None),
+    ("--eval - read from the file RESULTS names", "-", "points.txt", "points.txt"),
+]
+POINTS_PICTURES = [  # a picture naming the points file: (label, option, picture, --eval's file,
+    # RESULTS or None, stdin from)
+    ("--png the same name", "--png", "points.txt", "points.txt", None, None),
+    ("--svg spelled ./", "--svg", "./points.txt", "points.txt", None, None),
+    ("--png through the parent folder", "--png", "../{folder}/points.txt", "points.txt", None,
+     None),
+    ("--svg by its absolute path", "--svg", "{path}/points.txt", "points.txt", None, None),
+    ("--png a symbolic link to it", "--png", "points-link", "points.txt", None, None),
+    ("--svg a hard link of it", "--svg", "hard-points.txt", "points.txt", None, None),
+    ("--png with the report named", "--png", "points.txt", "points.txt", "r.txt", None),
+    ("--svg beside --eval - read from the file", "--svg", "points.txt", "-", None, "points.txt"),
+]
+
+
+@table("the points of --eval are never replaced",
+       [("the report: " + label, ["--eval", points, "nodes.dat", results], stdin_name,
+         ERROR_ACCESS_DENIED, NOT_EMPTIED, points_not_emptied(results))
+        for label, points, results, stdin_name in POINTS_RESULTS]
+       + [("a picture: " + label, [option, picture, "--eval", points, "nodes.dat"]
+           + ([results] if results else []), stdin_name, EXIT_PICTURE_REFUSED, b"",
+           picture_over_points(picture, "(standard input)" if points == "-" else points))
+          for label, option, picture, points, results, stdin_name in POINTS_PICTURES])
+def points_kept(arguments, stdin_name, code, stdout, stderr):
+    with points_folder() as work:
+        def spelled(text):
+            return text.format(folder=work.path.name, path=work.path)
+        before = snapshot(work)
+        done = run_with_files(work, [spelled(argument) for argument in arguments], stdin_name)
+        expect_run(Completed(done.returncode, done.stdout, done.stderr), code, stdout,
+                   spelled(stderr.decode()).encode())
+        expect_folder(work, before, {})
+
+
+@table("two pictures under one name", [
+    # label, the PNG picture, the SVG picture
+    ("the same name not there yet", "same.png", "same.png"),
+    ("a name not there yet, spelled ./", "same.png", "./same.png"),
+    ("a name not there yet, through sub/..", "sub/../same.png", "same.png"),
+    ("a name not there yet, by its absolute path", "{path}/same.png", "same.png"),
+    ("a dangling symbolic link and the name it leads to", "later-link", "later.png"),
+    ("an existing picture, spelled ./", "old.png", "./old.png"),
+    ("an existing picture and its hard link", "old-hard.png", "old.png"),
+    ("an existing picture and a symbolic link to it", "old.png", "old-link"),
+])
+def pictures_one_file(png, svg):
+    with folder(**{"old.png": KEPT}) as work:
+        os.link(work.file("old.png"), work.file("old-hard.png"))
+        os.symlink("old.png", work.file("old-link"))
+        os.symlink("later.png", work.file("later-link"))
+        png, svg = (name.format(path=work.path) for name in (png, svg))
+        before = snapshot(work)
+        done = run(work, "--png", png, "--svg", svg, "nodes.dat", "r.txt")
+        expect_run(done, EXIT_USAGE, b"", usage_error(
+            "the pictures of --png '%s' and --svg '%s' are one file" % (png, svg)))
+        expect_folder(work, before, {})
+
+
+NOBODY = 65534
+
+
+@table("a picture that replaces a file keeps its mode", [
+    # label, option, picture, mode, whose: the file and the run (None: both the caller's; "other":
+    # the file another owner's, as root; "nobody": the file root's, the run as nobody)
+    ("--png of mode 0600", "--png", "p.png", 0o600, None),
+    ("--svg of mode 0640", "--svg", "p.svg", 0o640, None),
+    ("--png of mode 0444", "--png", "p.png", 0o444, None),
+    ("--svg of another owner and group, their mode 0604", "--svg", "p.svg", 0o604, "other"),
+    ("--png of root's, written by nobody: nobody's own, the mode kept", "--png", "p.png", 0o640,
+     "nobody"),
+])
+def picture_keeps_mode(option, picture, mode, whose):
+    if whose is not None and os.geteuid() != 0:
+        raise Skipped("only root gives a file to another user")
+    owner = {None: os.geteuid(), "other": 4321, "nobody": NOBODY}[whose]
+    group = {None: os.getegid(), "other": 8765, "nobody": NOBODY}[whose]
+    drop = None
+    if whose == "nobody":
+        for place in [PROGRAM] + [str(p) for p in Path(PROGRAM).resolve().parents]:
+            if not os.stat(place).st_mode & 0o001:
+                raise Skipped("%s is not open to other users, so the program cannot run as "
+                              "nobody" % place)
+
+        def drop():
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+    with folder(**{picture: KEPT}) as work:
+        os.chmod(work.path, 0o777)
+        os.chmod(work.file(picture), mode)
+        if whose == "other":
+            os.chown(work.file(picture), owner, group)
+        done = run_piped([PROGRAM, option, picture, "nodes.dat"], work.path, preexec_fn=drop)
+        expect_run(done, EXIT_NORMAL, ARC_REPORT, b"")
+        info = os.stat(work.file(picture))
+        expect(work.read(picture) != KEPT, "the picture replaced the file")
+        expect(info.st_mode & 0o7777 == mode, "mode %o kept" % mode, ["%o" % info.st_mode])
+        expect((info.st_uid, info.st_gid) == (owner, group),
+               "owner and group %d:%d" % (owner, group), ["%d:%d" % (info.st_uid, info.st_gid)])
 
 
 @table("a picture that cannot be written", [
