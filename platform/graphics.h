@@ -7,6 +7,13 @@
 
 constexpr int GRAPHICS_NOT_FOUND = -2;  // driver code of graphics_detect when no adapter is there
 
+// The pictures of the screen a device writes when graphics mode is left (empty names: none).
+struct PictureFiles {
+  std::string png;
+  std::string svg;
+  bool any() const { return !png.empty() || !svg.empty(); }
+};
+
 class Graphics {
  public:
   virtual ~Graphics() = default;

@@ -16,13 +16,6 @@ constexpr int GRAPHICS_HEIGHT = 480;
 constexpr int GRAPHICS_FRAMEBUFFER = 1;  // driver code of the adapter that detection finds
 constexpr int GRAPHICS_MODE_640X480 = 0;
 
-// The pictures of the screen written when graphics mode is left (empty names: none).
-struct PictureFiles {
-  std::string png;
-  std::string svg;
-  bool any() const { return !png.empty() || !svg.empty(); }
-};
-
 // One graphics_line call as the device was asked for it.
 struct DrawnLine {
   long long x1, y1, x2, y2;

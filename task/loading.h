@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/graphics_memory.h"
+#include "platform/graphics.h"
 #include "platform/limits.h"
 #include "platform/messages.h"
 #include "platform/text_file.h"

@@ -8,7 +8,6 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/graphics_memory.h"
 #include "platform/messages.h"
 #include "platform/text_file.h"
 #include "spline/spline.h"

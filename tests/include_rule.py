@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The layers' include rule over the program's sources: platform <- spline <- screens <- task. A file
 of a layer includes only its own layer and the layers to its left; tests and benchmarks may include
-any layer. Prints each include that breaks the rule and fails when there is one.
+any layer. Above platform/, no file includes a device's realization (platform/*_memory.h, *_sdl.h,
+*_terminal.h, *_system.h, *_headless.h) or one platform's system headers (<termios.h>,
+<unistd.h>, <SDL.h>), but the two files that choose the devices: the program's entry and the
+in-process run. Prints each include that breaks the rule and fails when there is one.
 
 Usage: include_rule.py SOURCE_ROOT
 """
@@ -11,6 +14,10 @@ from pathlib import Path
 
 LAYERS = ["platform", "spline", "screens", "task"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)
+REALIZATION = re.compile(r'^\s*#\s*include\s+"(platform/[a-z_]+_(?:memory|sdl|terminal|system|headless)'
+                         r'\.h)"', re.MULTILINE)
+SYSTEM = re.compile(r'^\s*#\s*include\s+<(termios\.h|unistd\.h|SDL\.h)>', re.MULTILINE)
+CHOOSE_DEVICES = {"task/main.cc", "task/computing_run.cc"}
 
 
 def main():
@@ -22,9 +29,17 @@ def main():
             if source.suffix not in (".h", ".cc", ".inc") or source.stem.endswith("_test"):
                 continue
             checked += 1
-            for folder in INCLUDE.findall(source.read_text(encoding="utf-8")):
+            text = source.read_text(encoding="utf-8")
+            name = source.relative_to(root).as_posix()
+            for folder in INCLUDE.findall(text):
                 if folder not in LAYERS[: rank + 1]:
-                    broken.append(f"{source.relative_to(root)} includes {folder}/")
+                    broken.append(f"{name} includes {folder}/")
+            if rank == 0 or name in CHOOSE_DEVICES:
+                continue
+            for header in REALIZATION.findall(text):
+                broken.append(f"{name} includes the realization {header}")
+            for header in SYSTEM.findall(text):
+                broken.append(f"{name} includes one platform's <{header}>")
     for line in broken:
         print("FAIL:", line)
     if checked == 0:
