@@ -49,8 +49,10 @@ long long monotonic_nanoseconds() {
 }
 }  // namespace
 
-SdlGraphics::SdlGraphics(Console& console, Messages& messages, PictureFiles pictures, bool window)
-    : MemoryGraphics(console, std::move(pictures)), messages_(messages), window_wanted_(window) {}
+SdlGraphics::SdlGraphics(Console& console, Messages& messages, PictureFiles pictures,
+                         WindowSettings settings)
+    : MemoryGraphics(console, std::move(pictures)), messages_(messages),
+      settings_(std::move(settings)) {}
 
 SdlGraphics::~SdlGraphics() {
   close_window();
@@ -60,10 +62,7 @@ SdlGraphics::~SdlGraphics() {
 bool SdlGraphics::start_video() {
   if (video_ == Video::untried) {
     // With no display named there is nothing to open: SDL and its libraries stay unloaded.
-    // (An SDL_VIDEODRIVER variable still chooses a driver of its own, for tests.)
-    bool display_named = window_wanted_ && (std::getenv("DISPLAY") != nullptr ||
-                                            std::getenv("WAYLAND_DISPLAY") != nullptr ||
-                                            std::getenv("SDL_VIDEODRIVER") != nullptr);
+    bool display_named = settings_.display_named;
     if (display_named && library_ == nullptr) {
       library_ = std::make_unique<SdlLibrary>();
       if (!load_sdl_library(*library_)) library_.reset();
@@ -75,7 +74,7 @@ bool SdlGraphics::start_video() {
     }
     // Only a real display will do: with no hint SDL would settle for its offscreen driver.
     // (An SDL_VIDEODRIVER variable of the environment still wins, for tests.)
-    sdl_->SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    sdl_->SetHint(SDL_HINT_VIDEODRIVER, settings_.wayland_named ? "x11,wayland" : "x11");
     // Ctrl-C and termination stay with the run's own handlers.
     sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl_->Init(SDL_INIT_VIDEO) == 0) {
@@ -117,8 +116,8 @@ bool SdlGraphics::open_screen() {
   }
   // SDL has loaded the X library and set its own handlers by now.
   if (x11) install_display_loss_net();
-  if (const char* trace = std::getenv("SPLINE_PLOT_TRACE"); trace != nullptr && *trace != '\0')
-    trace_fd_ = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (!settings_.trace_path.empty())
+    trace_fd_ = open(settings_.trace_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   console_.set_key_source(this);
   return true;
 }

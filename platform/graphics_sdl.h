@@ -18,13 +18,19 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SdlLibrary;
 
+// Where the window may open, as the program's entry finds it in the environment.
+struct WindowSettings {
+  bool display_named = false;  // a display (or, for tests, an SDL video driver) is named
+  bool wayland_named = false;  // a Wayland display is named: tried after X
+  std::string trace_path;      // not empty: "presented <CLOCK_MONOTONIC ns>" appended per frame
+};
+
 class SdlGraphics : public MemoryGraphics, public KeySource {
  public:
-  // pictures: see MemoryGraphics. window: false when the plot is only to be drawn in memory for
-  // its pictures (no display is looked for). When SPLINE_PLOT_TRACE names a file, a line
-  // "presented <CLOCK_MONOTONIC nanoseconds>" is appended to it after every frame shown.
-  // messages: where the device says why no window appeared.
-  SdlGraphics(Console& console, Messages& messages, PictureFiles pictures, bool window = true);
+  // pictures: see MemoryGraphics. Without a display named the plot is only drawn in memory for
+  // its pictures (SDL is not loaded). messages: where the device says why no window appeared.
+  SdlGraphics(Console& console, Messages& messages, PictureFiles pictures,
+              WindowSettings settings);
   ~SdlGraphics() override;
 
   // Keys pressed in the window since it opened, in order, also those pressed while drawing.
@@ -50,7 +56,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   int key_of(const union SDL_Event& event);
 
   Messages& messages_;
-  bool window_wanted_;
+  WindowSettings settings_;
   Video video_ = Video::untried;
   std::unique_ptr<SdlLibrary> library_;
   const SdlLibrary* sdl_ = nullptr;  // library_ once loaded

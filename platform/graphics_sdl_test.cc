@@ -49,7 +49,7 @@ class SdlWindow : public testing::Test {
 
   RecordingConsole console;
   Messages messages;
-  SdlGraphics graphics{console, messages, PictureFiles{}};
+  SdlGraphics graphics{console, messages, PictureFiles{}, WindowSettings{true, false, ""}};
 };
 
 TEST_F(SdlWindow, TheWindowIsTheConsolesKeySourceWhileItIsOpen) {

@@ -1,5 +1,7 @@
 #include "platform/picture_file.h"
 
+#include "platform/text_file_system.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr int MAX_LINKS_FOLLOWED = 40;  // as many as the kernel follows in one name
 constexpr size_t MAX_NAME_BYTES = 255;  // of one name in a folder
 constexpr const char TEMPORARY_SUFFIX[] = ".XXXXXX";
 
@@ -22,25 +23,6 @@ std::string folder_of(const std::string& path) {
 std::string name_of(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows the symbolic links at the end of path, so that path names the file to replace (or a
-// name still free, where a dangling link points). 0, or the errno of a name that cannot be read.
-int follow_links(std::string& path) {
-  for (int followed = 0;; ++followed) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(info.st_mode)) return 0;
-    if (followed == MAX_LINKS_FOLLOWED) return ELOOP;
-    char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target);
-    if (length < 0) return errno;
-    if (static_cast<size_t>(length) == sizeof target) return ENAMETOOLONG;
-    std::string next(target, static_cast<size_t>(length));
-    if (!next.empty() && next.front() != '/' && path.find('/') != std::string::npos)
-      next = folder_of(path) + "/" + next;
-    path = next;
-  }
 }
 
 // Hands the stream to the writer, then flushes it, syncs it (when asked) and closes it, each
@@ -133,23 +115,4 @@ int write_picture_file(const std::string& given_path,
   // cppcheck-suppress unreadVariable ; read by made's destructor
   made.renamed = true;
   return 0;
-}
-
-FileIdentity file_identity(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return FileIdentity{};
-  return FileIdentity{true, static_cast<unsigned long long>(info.st_dev),
-                      static_cast<unsigned long long>(info.st_ino)};
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  return names_one_of(b, {file_identity(a)});
-}
-
-bool names_one_of(const std::string& path, std::initializer_list<FileIdentity> files) {
-  FileIdentity named = file_identity(path);
-  if (!named.known) return false;
-  for (const FileIdentity& file : files)
-    if (file.known && file.device == named.device && file.inode == named.inode) return true;
-  return false;
 }

@@ -1,10 +1,9 @@
-// Picture files written whole or not at all, and the identities of the files that names lead to.
+// Picture files written whole or not at all.
 // Nothing raises: a failed write returns its errno and leaves the file at its path as it was.
 #pragma once
 
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <string>
 
 #include "platform/text_file.h"
@@ -22,13 +21,3 @@
 // EISDIR for a folder). On failure the new file is removed and a file at path keeps its bytes;
 // an exception of `write` passes through, the new file removed.
 int write_picture_file(const std::string& path, const std::function<bool(std::FILE*)>& write);
-
-// The identity of the file a name leads to (symbolic links followed); not known when there is none.
-FileIdentity file_identity(const std::string& path);
-
-// True when both names lead to one existing file, however each is spelled.
-bool same_file(const std::string& a, const std::string& b);
-
-// True when path leads to an existing file that has one of the known identities (the input data
-// file, the results file): a picture there would destroy it. Unknown identities match nothing.
-bool names_one_of(const std::string& path, std::initializer_list<FileIdentity> files);

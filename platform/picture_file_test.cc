@@ -294,63 +294,6 @@ TEST(PictureFile, AFifoIsWrittenInPlace) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"fifo"});
 }
 
-TEST(FileIdentity, SameFileHoweverTheNamesAreSpelled) {
-  Folder folder;
-  fs::create_directory(folder / "a");
-  write_bytes(folder / "a/b", "one");
-  write_bytes(folder / "a/c", "one");
-  fs::create_symlink("a/b", folder / "link");
-  fs::create_hard_link(folder / "a/b", folder / "hard");
-  fs::create_symlink("a/missing", folder / "dangling");
-  struct Case {
-    std::string first, second;
-    bool same;
-  };
-  const Case cases[] = {
-      {folder / "a/b", folder / "a/b", true},
-      {folder / "a/b", folder / "a/./b", true},
-      {folder / "a/b", folder / "a/../a//b", true},
-      {folder / "a/b", folder / "link", true},
-      {folder / "link", folder / "hard", true},
-      {folder / "a", folder / "a/.", true},
-      {folder / "a/b", folder / "a/c", false},  // the same bytes, another file
-      {folder / "a/b", folder / "a", false},
-      {folder / "a/missing", folder / "a/missing", false},
-      {folder / "dangling", folder / "a/missing", false},
-      {folder / "a/b", folder / "a/missing", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.first + " and " + c.second);
-    EXPECT_EQ(same_file(c.first, c.second), c.same);
-    EXPECT_EQ(same_file(c.second, c.first), c.same);
-  }
-}
-
-TEST(FileIdentity, APictureNameIsCheckedAgainstTheFilesOfTheRun) {
-  Folder folder;
-  write_bytes(folder / "nodes.dat", "1 2");
-  write_bytes(folder / "results.txt", "report");
-  write_bytes(folder / "other.png", "");
-  fs::create_symlink("results.txt", folder / "plot.png");
-  const FileIdentity input = file_identity(folder / "nodes.dat");
-  const FileIdentity results = file_identity(folder / "results.txt");
-  ASSERT_TRUE(input.known);
-  ASSERT_TRUE(results.known);
-  EXPECT_FALSE(file_identity(folder / "missing.png").known);
-
-  EXPECT_TRUE(names_one_of(folder / "./nodes.dat", {input, results}));
-  EXPECT_TRUE(names_one_of(folder / "plot.png", {input, results}));
-  EXPECT_FALSE(names_one_of(folder / "plot.png", {input}));
-  EXPECT_FALSE(names_one_of(folder / "other.png", {input, results}));
-  EXPECT_FALSE(names_one_of(folder / "missing.png", {input, results}));
-  // An identity that is not known (standard input from a pipe, say) matches nothing.
-  EXPECT_FALSE(names_one_of(folder / "other.png", {FileIdentity{}}));
-  EXPECT_FALSE(names_one_of(folder / "missing.png", {FileIdentity{}}));
-  FileIdentity forgotten = file_identity(folder / "other.png");
-  forgotten.known = false;
-  EXPECT_FALSE(names_one_of(folder / "other.png", {forgotten}));
-}
-
 // The colour indices of a 640x480 test picture: bands of every colour and a diagonal.
 std::vector<uint8_t> test_pixels() {
   std::vector<uint8_t> pixels(640 * 480);

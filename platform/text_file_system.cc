@@ -216,27 +216,31 @@ bool SystemTextFiles::can_read_now(int handle) {
   return poll(&ready, 1, 0) > 0;
 }
 
-namespace {
-// The name that a chain of symbolic links leads to (the last one may lead nowhere yet).
-std::string follow_links(std::string name) {
-  for (int step = 0; step < 40; ++step) {
+int follow_links(std::string& path) {
+  constexpr int MAX_LINKS_FOLLOWED = 40;  // as many as the kernel follows in one name
+  for (int followed = 0;; ++followed) {
     struct stat info;
-    if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (followed == MAX_LINKS_FOLLOWED) return ELOOP;
     char target[PATH_MAX];
-    ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
-    if (length < 0) return name;
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) == sizeof target) return ENAMETOOLONG;
     std::string next(target, static_cast<size_t>(length));
-    size_t slash = name.rfind('/');
-    if (next[0] != '/' && slash != std::string::npos) next = name.substr(0, slash + 1) + next;
-    name = next;
+    size_t slash = path.rfind('/');
+    if (!next.empty() && next.front() != '/' && slash != std::string::npos)
+      next = path.substr(0, slash + 1) + next;
+    path = next;
   }
-  return name;
 }
 
+namespace {
 // The folder of a name made absolute and free of links, with the last part as the links lead:
-// where a file of that name is or would be. Empty when the folder does not exist.
+// where a file of that name is or would be. Empty when the folder does not exist or the links
+// cannot be followed.
 std::string place_of(std::string name) {
-  name = follow_links(name);
+  if (follow_links(name) != 0) return {};
   size_t slash = name.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   std::string last = slash == std::string::npos ? name : name.substr(slash + 1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/text_file.h"
 
@@ -37,6 +38,11 @@ class SystemTextFiles : public TextFiles {
 
 // The run's error number for an errno of open or create (path is the UTF-8 name that failed).
 int error_number_for(int errno_value, const char* path);
+
+// Follows the symbolic links at the end of path, so that path names the file a write would replace
+// (or a name still free, where a dangling link points). 0, or the errno of a name that cannot be
+// read (ELOOP after as many links as the kernel follows in one name).
+int follow_links(std::string& path);
 
 // Writes all of text to fd; an interrupted write is taken up again unless a termination signal
 // was noted. 0, or the errno that stopped it. Async-signal-safe.

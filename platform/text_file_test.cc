@@ -3,6 +3,8 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "platform/last_nets.h"
 #include "platform/run_end.h"
 #include "platform/text_file_memory.h"
+#include "platform/text_file_system.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -23,6 +26,51 @@ std::string read_all(InputFile& file) {
     input_advance(file);
   }
   return bytes;
+}
+
+// One file however its names are spelled: the answer the input, results, points and picture checks
+// get. A name not there yet is the same as another that leads to the same place in one folder.
+TEST(SystemTextFiles, OneFileHoweverTheNamesAreSpelled) {
+  std::string folder = testing::TempDir() + "spline_names_XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  ASSERT_EQ(mkdir((folder + "/a").c_str(), 0700), 0);
+  write_bytes(folder + "/a/b", "one");
+  write_bytes(folder + "/a/c", "one");
+  ASSERT_EQ(symlink("a/b", (folder + "/link").c_str()), 0);
+  ASSERT_EQ(link((folder + "/a/b").c_str(), (folder + "/hard").c_str()), 0);
+  ASSERT_EQ(symlink("a/missing", (folder + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (folder + "/loop").c_str()), 0);
+  struct Case {
+    std::string first, second;
+    bool same;
+  };
+  const std::string f = folder + "/";
+  const Case cases[] = {
+      {f + "a/b", f + "a/b", true},
+      {f + "a/b", f + "a/./b", true},
+      {f + "a/b", f + "a/../a//b", true},
+      {f + "a/b", f + "link", true},
+      {f + "link", f + "hard", true},
+      {f + "a", f + "a/.", true},
+      {f + "a/b", f + "a/c", false},  // the same bytes, another file
+      {f + "a/b", f + "a", false},
+      {f + "a/missing", f + "a/../a/missing", true},  // one place, no file yet
+      {f + "dangling", f + "a/missing", true},        // where the link leads
+      {f + "a/b", f + "a/missing", false},
+      {f + "a/missing", f + "a/other", false},
+      {f + "loop", f + "loop", false},  // a name that cannot be followed is no place
+      {f + "no-folder/x", f + "no-folder/x", false},
+  };
+  SystemTextFiles files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " and " + c.second);
+    EXPECT_EQ(files.same_file(c.first, c.second), c.same);
+    EXPECT_EQ(files.same_file(c.second, c.first), c.same);
+  }
+  for (const char* name : {"a/b", "a/c", "hard", "link", "dangling", "loop"})
+    unlink((f + name).c_str());
+  rmdir((f + "a").c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(TextFiles, MemoryFilesReadWriteAndRefuse) {

@@ -29,6 +29,18 @@ PictureFiles dialogue_pictures() {
     pictures.png = name;
   return pictures;
 }
+// Where the window may open: a display named (an SDL_VIDEODRIVER variable chooses a driver of its
+// own, for tests), Wayland besides X, the frame trace of SPLINE_PLOT_TRACE.
+WindowSettings window_settings(bool window) {
+  WindowSettings settings;
+  bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  settings.display_named = window && (std::getenv("DISPLAY") != nullptr || wayland ||
+                                      std::getenv("SDL_VIDEODRIVER") != nullptr);
+  settings.wayland_named = wayland;
+  const char* trace = std::getenv("SPLINE_PLOT_TRACE");
+  if (trace != nullptr) settings.trace_path = trace;
+  return settings;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +72,7 @@ int main(int argc, char** argv) {
   HeadlessConsole headless(files);
   Console& console = terminal ? static_cast<Console&>(*terminal) : headless;
   Messages messages;
-  SdlGraphics graphics(console, messages, request.pictures, request.dialogue || request.key_wait);
+  SdlGraphics graphics(console, messages, request.pictures,
+                       window_settings(request.dialogue || request.key_wait));
   return run_program(request, console, graphics, files, messages);
 }
