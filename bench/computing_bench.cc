@@ -51,10 +51,10 @@ void computing_run(Console& console, const char* results_path, ProblemData& prob
     std::fprintf(stderr, "cannot open %s or create %s\n", NODES_PATH, results_path);
     std::exit(1);
   }
-  Messages later;
-  load_nodes(console, input, problem, results, later);
+  Messages messages;
+  load_nodes(console, input, problem, results, messages);
   input_close(input);
-  ResultsRows rows(results);
+  ResultsRows rows(results, messages);
   build_spline(problem.n, problem.X, problem.F, problem.c, rows);
   output_close(results);
 }
@@ -111,7 +111,8 @@ void BM_BuildSpline101(benchmark::State& state) {
   InputFile none;
   OutputFile results;
   output_create(results, files, "/dev/null", std::strlen("/dev/null"), none);
-  ResultsRows rows(results);
+  Messages messages;
+  ResultsRows rows(results, messages);
   for (auto _ : state) {
     build_spline(problem.n, problem.X, problem.F, problem.c, rows);
     // The report's text is dropped unwritten: this measures the sweep, the rows and the number

@@ -7,12 +7,19 @@
 
 #include "platform/console_headless.h"
 #include "platform/last_nets.h"
+#include "platform/text_file_memory.h"
 #include "tests/test_support.h"
 
 namespace {
-class RecordingConsole : public HeadlessConsole {
+// Its standard input is in memory (made before the console that reads it): the keys come from the
+// window, never from the test's own input.
+struct InMemoryInput {
+  MemoryTextFiles files;
+};
+
+class RecordingConsole : private InMemoryInput, public HeadlessConsole {
  public:
-  RecordingConsole() : HeadlessConsole(test_files()) {}
+  RecordingConsole() : HeadlessConsole(files) {}
   void set_key_source(KeySource* source) override {
     HeadlessConsole::set_key_source(source);
     current = source;

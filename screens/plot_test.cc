@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console_headless.h"
+#include "platform/text_file_memory.h"
 #include "platform/graphics_memory.h"
 #include "tests/test_support.h"
 
@@ -43,7 +44,8 @@ class AxisSnapshot : public MemoryGraphics {
 };
 
 struct Plot {
-  HeadlessConsole console{test_files()};
+  MemoryTextFiles files;  // no key is read, and never from the test's own standard input
+  HeadlessConsole console{files};
   AxisSnapshot graphics{console};
   PlotValues values{};
   std::vector<DrawnLine> spline, derivative;

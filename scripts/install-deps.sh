@@ -16,7 +16,7 @@ fi
 if [ "$level" = all ]; then
   packages+=(
     clang libclang-rt-14-dev valgrind cppcheck clang-tidy
-    dpkg-dev lintian desktop-file-utils debootstrap
+    lintian desktop-file-utils debootstrap
   )
 fi
 sudo_cmd=""
@@ -34,6 +34,9 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another apt at work (an unattended upgrade) holds the lock: wait for it rather than fail.
+  apt_options=(-o DPkg::Lock::Timeout=600)
+  $sudo_cmd apt-get "${apt_options[@]}" update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get "${apt_options[@]}" install -y \
+    --no-install-recommends "${missing[@]}"
 fi

@@ -3,11 +3,13 @@
 # end-to-end tests always; with CI=true (or --all) also the sanitizer build and its tests, the pipe
 # tests under valgrind, the fuzzers, the static checks and the package with its install in a fresh
 # root. Each stage says how long it took. Usage: test.sh [--all]
+#   JOBS=N   parallel builds and tests (default: the processors there are)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 all=false
 if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then all=true; fi
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
+export JOBS="$jobs"
 passed=0
 stage() {
   local name="$1" start
@@ -88,9 +90,18 @@ soft_extended() {
   SPLINE_SOFT_EXTENDED_PAIRS=3000000 build-soft/spline_tests --gtest_filter='SoftExtendedMany.*'
 }
 
+# The benchmarks built (not run: their figures are in docs/performance.md), so that they keep
+# compiling with the program.
+benchmarks() {
+  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSPLINE_WERROR=ON -DSPLINE_TESTS=OFF \
+    -DSPLINE_BENCHMARKS=ON
+  cmake --build build-bench -j "$jobs"
+}
+
 bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"
 stage tests build_and_test
 if [ "$all" = true ]; then
+  stage benchmarks benchmarks
   stage sanitizers sanitizers
   stage valgrind valgrind_pipe
   stage fuzzers bash fuzz/run.sh 60

@@ -35,8 +35,9 @@ for p in "${tools[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
-  { apt-get update -q -o APT::Update::Error-Mode=any && DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -q --no-install-recommends "${missing[@]}"; } >/dev/null 2>&1 ||
+  { apt-get update -q -o DPkg::Lock::Timeout=600 -o APT::Update::Error-Mode=any &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 \
+      --no-install-recommends "${missing[@]}"; } >/dev/null 2>&1 ||
     skip "cannot install ${missing[*]} with apt (no network?)"
 fi
 
