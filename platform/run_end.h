@@ -1,6 +1,6 @@
 // How a run ends: every end (a run-time error, Ctrl-Break, a termination signal, an end the device
-// or the run reports itself) is one RunEnd value raised at once; only main catches it, writes
-// what the end calls for and returns its exit code. Nothing here ends the process.
+// or the run reports itself) is one RunEnd value raised at once, with what a person is to read
+// about it; only run_program (task/program.h) catches it. Nothing here ends the process.
 #pragma once
 
 #include <cstddef>
