@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -39,6 +41,14 @@ class ScriptedSource : public KeySource {
   int key_;
   bool break_;
 };
+
+// Ends the process by SIGILL from its own instruction, the last nets in place, no core file.
+[[noreturn]] void crash_by_a_trap() {
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  install_last_nets();
+  __builtin_trap();
+}
 
 class TerminalConsoleTest : public testing::Test {
  protected:
@@ -89,6 +99,18 @@ TEST_F(TerminalConsoleTest, RawWhileOpenAndTheModesAsBeforeAfterwards) {
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
   EXPECT_EQ(after.c_cflag, before_.c_cflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc), 0);
+}
+
+// A crash of the run (a trapping instruction, not a signal sent by another process): the crash net
+// gives the terminal its saved modes and the instruction, run again, ends the process by its
+// signal as the default action does.
+TEST_F(TerminalConsoleTest, ACrashGivesTheTerminalBackAndStillEndsTheProcessByItsSignal) {
+  EXPECT_EXIT(crash_by_a_trap(), testing::KilledBySignal(SIGILL), "");
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc), 0);
 }
 

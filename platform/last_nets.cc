@@ -8,12 +8,20 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/limits.h"
 #include "platform/text_file_system.h"
 
 namespace {
+// Signals that end the run as SIGTERM does: the terminal given back, the results as far as written
+// handed over, exit 128 + the signal. Those past SIGPIPE have no meaning of their own for the run
+// (a CPU-time soft limit, user signals, timers nobody set).
+constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// Crashes: the terminal given back, then the action that was there before (a core dump).
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t CRASH_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
+
 // The program's one static record: what the handlers need and get no other way.
 struct Record {
   volatile sig_atomic_t tty = -1;
@@ -25,6 +33,7 @@ struct Record {
   volatile sig_atomic_t termination = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t resized = 0;
+  struct sigaction before_crash[CRASH_COUNT] = {};  // the actions the crash net took over
 };
 Record record;
 
@@ -69,6 +78,30 @@ void on_stop(int) {
 
 void restore_at_exit() { give_terminal_back(); }
 
+// A crash: the terminal as the user had it, then the action in place before the net (the
+// default's core dump, or a sanitizer's report). A faulting instruction runs again when the
+// handler returns and meets that action; a signal sent by a process is raised again, and comes
+// once the handler has returned.
+void on_crash(int signal_number, siginfo_t* info, void*) {
+  give_terminal_back();
+  for (size_t i = 0; i < CRASH_COUNT; ++i)
+    if (CRASH_SIGNALS[i] == signal_number)
+      sigaction(signal_number, &record.before_crash[i], nullptr);
+  if (info == nullptr || info->si_code <= 0) raise(signal_number);  // SI_USER, SI_TKILL, SI_QUEUE
+}
+
+void install_crash_net() {
+  static bool installed = false;  // a second time would take the net for the action before it
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  sigfillset(&action.sa_mask);  // no stop or termination handler in between
+  action.sa_flags = SA_SIGINFO;
+  action.sa_sigaction = on_crash;
+  for (size_t i = 0; i < CRASH_COUNT; ++i)
+    sigaction(CRASH_SIGNALS[i], &action, &record.before_crash[i]);
+}
+
 // The X library's IO error handler: it must not return, since the library exits after it.
 extern "C" int on_display_lost(void*) {
   give_terminal_back();
@@ -81,8 +114,9 @@ extern "C" int on_display_lost(void*) {
 void install_last_nets() {
   // No SA_RESTART: a blocking open, read or write returns, so that the request is seen.
   install(SIGINT, on_interrupt, 0);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) install(signal_number, on_termination, 0);
+  for (int signal_number : TERMINATION_SIGNALS) install(signal_number, on_termination, 0);
   install_terminal_nets();
+  install_crash_net();
   signal(SIGXFSZ, SIG_IGN);
   static bool registered = false;
   if (!registered) registered = std::atexit(restore_at_exit) == 0;

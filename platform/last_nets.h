@@ -7,9 +7,12 @@
 
 #include <cstddef>
 
-// Installs the signal handlers (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE note a request; SIGTSTP
-// gives the terminal back before the stop; SIGCONT and SIGWINCH are noted; SIGXFSZ is ignored, so
-// that a file-size limit is a failed write) and the atexit restore.
+// Installs the signal handlers (SIGINT notes Ctrl-Break; SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the
+// signals with no meaning of their own for the run, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF
+// and SIGXCPU, note a termination; SIGTSTP gives the terminal back before the stop; SIGCONT and
+// SIGWINCH are noted; SIGXFSZ is ignored, so that a file-size limit is a failed write; SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL and SIGABRT give the terminal back and the crash takes its course) and
+// the atexit restore.
 void install_last_nets();
 
 // Standard input, output or error closed at start: each is opened onto /dev/null in the mode that
