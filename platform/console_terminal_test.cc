@@ -2,6 +2,7 @@
 // wait on the terminal and on a second key source together, the lone ESC, the drawn frame.
 #include "platform/console_terminal.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,9 +14,29 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/last_nets.h"
 #include "platform/run_end.h"
+
+// The test's own tcsetattr, in front of the C library's: each change of the watched terminal's
+// modes noted with the descriptor the last nets held at that moment.
+namespace {
+struct ModeChange {
+  bool raw;
+  int kept;
+};
+std::vector<ModeChange>* watched_changes = nullptr;
+int watched_terminal = -1;
+}  // namespace
+
+extern "C" int tcsetattr(int fd, int actions, const termios* modes) noexcept {
+  using Real = int (*)(int, int, const termios*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcsetattr"));
+  if (watched_changes != nullptr && fd == watched_terminal)
+    watched_changes->push_back({(modes->c_lflag & ICANON) == 0, kept_terminal()});
+  return real(fd, actions, modes);
+}
 
 namespace {
 // Keys of the graphics window: none for a while, then one; or Ctrl-Break noted instead.
@@ -112,6 +133,30 @@ TEST_F(TerminalConsoleTest, ACrashGivesTheTerminalBackAndStillEndsTheProcessByIt
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc), 0);
+}
+
+// The last nets hold the terminal before raw mode is set, and no longer when the saved modes go
+// back: a stop in between gives the user the modes the terminal has, and a continue there takes
+// no raw mode again after the end.
+TEST(TerminalConsoleOrder, TheNetsHoldTheTerminalWhileItIsRaw) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::vector<ModeChange> changes;
+  watched_terminal = dup(slave);
+  watched_changes = &changes;
+  std::unique_ptr<TerminalConsole> console = TerminalConsole::open_on(watched_terminal, false);
+  ASSERT_NE(console, nullptr);
+  console->restore();
+  watched_changes = nullptr;
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_TRUE(changes[0].raw);
+  EXPECT_EQ(changes[0].kept, watched_terminal) << "raw mode set before the nets held the terminal";
+  EXPECT_FALSE(changes[1].raw);
+  EXPECT_EQ(changes[1].kept, -1) << "the saved modes back while the nets still held the terminal";
+  console.reset();
+  watched_terminal = -1;
+  close(slave);
+  close(master);
 }
 
 TEST_F(TerminalConsoleTest, FramesDrawOnlyWhatChanged) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -140,22 +141,36 @@ void install_terminal_nets() {
   install(SIGWINCH, on_resize, SA_RESTART);
 }
 
+// A handler may come between any two writes: the fences keep the compiler from moving the writes
+// of the modes and bytes past the marks that say they are not to be used.
 void keep_terminal(int fd, const termios& saved, const termios& raw) {
   record.tty = -1;  // not used by a handler while it changes
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   record.saved = saved;
   record.raw = raw;
   record.leave_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   record.tty = fd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void set_terminal_leave_bytes(const char* bytes, size_t length) {
   if (length > sizeof record.leave) length = sizeof record.leave;
   record.leave_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(record.leave, bytes, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   record.leave_length = static_cast<sig_atomic_t>(length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void forget_terminal() { record.tty = -1; }
+void forget_terminal() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  record.tty = -1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+int kept_terminal() { return record.tty; }
 
 void note_break() { record.break_noted = 1; }
 bool break_noted() { return record.break_noted != 0; }
