@@ -110,6 +110,10 @@ extern "C" int on_display_lost(void*) {
   write_all(STDERR_FILENO, "\n", 1);
   _exit(EXIT_DISPLAY_LOST);
 }
+
+// The X library's error handler: a protocol error (a request about a window already gone, say)
+// is not a lost display, and the library's own handler would end the process with 1. Ignored.
+extern "C" int on_x_protocol_error(void*, void*) { return 0; }
 }  // namespace
 
 void install_last_nets() {
@@ -192,14 +196,29 @@ bool take_resize_noted() {
 bool install_display_loss_net() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (x11 == nullptr) return false;
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  auto set_handler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
-  bool installed = set_handler != nullptr;
-  if (installed) set_handler(on_display_lost);
+  using IoHandler = int (*)(void*);
+  using SetIoHandler = IoHandler (*)(IoHandler);
+  using SetErrorHandler = XProtocolErrorHandler (*)(XProtocolErrorHandler);
+  auto set_io_handler = reinterpret_cast<SetIoHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  auto set_error_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (set_io_handler != nullptr) set_io_handler(on_display_lost);
+  if (set_error_handler != nullptr) set_error_handler(on_x_protocol_error);
   dlclose(x11);  // the handle of RTLD_NOLOAD only adds a reference
-  return installed;
+  return set_io_handler != nullptr && set_error_handler != nullptr;
 }
+
+bool install_x_protocol_error_net() {
+  // Loaded here, before SDL loads it; kept for the process's life, since the handler is the
+  // library's state.
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  using SetErrorHandler = XProtocolErrorHandler (*)(XProtocolErrorHandler);
+  auto set_error_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (set_error_handler != nullptr) set_error_handler(on_x_protocol_error);
+  return set_error_handler != nullptr;
+}
+
+XProtocolErrorHandler x_protocol_error_handler() { return on_x_protocol_error; }
 
 void forget_noted_requests() {
   record.break_noted = 0;

@@ -44,8 +44,16 @@ bool take_resize_noted();
 
 // After a window was made through SDL on X11: the X library's IO error handler (the display
 // connection lost) gives the terminal back, says so on standard error and ends the process with
-// EXIT_DISPLAY_LOST. False when the X library is not loaded.
+// EXIT_DISPLAY_LOST; its error handler ignores protocol errors (a request about a window already
+// gone), which are no lost display. False when the X library is not loaded.
 bool install_display_loss_net();
+// Before SDL starts on X11: loads the X library and installs the same error handler, so that SDL
+// takes it for the handler in place before its own, puts it back when it quits, and then closes
+// its connections (where a late protocol error is read). False without the X library.
+bool install_x_protocol_error_net();
+// The error handler installed, as the X library calls it: (Display*, XErrorEvent*).
+using XProtocolErrorHandler = int (*)(void* display, void* event);
+XProtocolErrorHandler x_protocol_error_handler();
 
 // Forgets every noted request: each run in one process starts with none (tests, fuzzers).
 void forget_noted_requests();
