@@ -82,15 +82,17 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open_on(int tty, bool draws) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // The nets hold the terminal before it is raw: a stop from here on gives the saved modes back.
+  keep_terminal(tty, saved, raw);
+  install_terminal_nets();
   // TCSANOW: keys typed before the start stay for the dialogue.
   if (tcsetattr(tty, TCSANOW, &raw) != 0) {
+    forget_terminal();
     close(tty);
     return nullptr;
   }
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(tty, saved, raw));
   console->draws_ = draws;
-  keep_terminal(tty, saved, raw);
-  install_terminal_nets();
   console->keep_leave_bytes();
   return console;
 }
@@ -267,6 +269,7 @@ void TerminalConsole::restore() {
   for (size_t i = 0; i < exit_text_length(); ++i)
     append_glyph_or_control(out, static_cast<unsigned char>(exit_text()[i]));
   send(out);
-  tcsetattr(tty_, TCSANOW, &saved_);
+  // Forgotten first: a continue after this takes no raw mode again.
   forget_terminal();
+  tcsetattr(tty_, TCSANOW, &saved_);
 }

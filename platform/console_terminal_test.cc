@@ -2,18 +2,41 @@
 // wait on the terminal and on a second key source together, the lone ESC, the drawn frame.
 #include "platform/console_terminal.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/last_nets.h"
 #include "platform/run_end.h"
+
+// The test's own tcsetattr, in front of the C library's: each change of the watched terminal's
+// modes noted with the descriptor the last nets held at that moment.
+namespace {
+struct ModeChange {
+  bool raw;
+  int kept;
+};
+std::vector<ModeChange>* watched_changes = nullptr;
+int watched_terminal = -1;
+}  // namespace
+
+extern "C" int tcsetattr(int fd, int actions, const termios* modes) noexcept {
+  using Real = int (*)(int, int, const termios*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcsetattr"));
+  if (watched_changes != nullptr && fd == watched_terminal)
+    watched_changes->push_back({(modes->c_lflag & ICANON) == 0, kept_terminal()});
+  return real(fd, actions, modes);
+}
 
 namespace {
 // Keys of the graphics window: none for a while, then one; or Ctrl-Break noted instead.
@@ -39,6 +62,14 @@ class ScriptedSource : public KeySource {
   int key_;
   bool break_;
 };
+
+// Ends the process by SIGILL from its own instruction, the last nets in place, no core file.
+[[noreturn]] void crash_by_a_trap() {
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  install_last_nets();
+  __builtin_trap();
+}
 
 class TerminalConsoleTest : public testing::Test {
  protected:
@@ -90,6 +121,42 @@ TEST_F(TerminalConsoleTest, RawWhileOpenAndTheModesAsBeforeAfterwards) {
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
   EXPECT_EQ(after.c_cflag, before_.c_cflag);
   EXPECT_EQ(std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc), 0);
+}
+
+// A crash of the run (a trapping instruction, not a signal sent by another process): the crash net
+// gives the terminal its saved modes and the instruction, run again, ends the process by its
+// signal as the default action does.
+TEST_F(TerminalConsoleTest, ACrashGivesTheTerminalBackAndStillEndsTheProcessByItsSignal) {
+  EXPECT_EXIT(crash_by_a_trap(), testing::KilledBySignal(SIGILL), "");
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc), 0);
+}
+
+// The last nets hold the terminal before raw mode is set, and no longer when the saved modes go
+// back: a stop in between gives the user the modes the terminal has, and a continue there takes
+// no raw mode again after the end.
+TEST(TerminalConsoleOrder, TheNetsHoldTheTerminalWhileItIsRaw) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::vector<ModeChange> changes;
+  watched_terminal = dup(slave);
+  watched_changes = &changes;
+  std::unique_ptr<TerminalConsole> console = TerminalConsole::open_on(watched_terminal, false);
+  ASSERT_NE(console, nullptr);
+  console->restore();
+  watched_changes = nullptr;
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_TRUE(changes[0].raw);
+  EXPECT_EQ(changes[0].kept, watched_terminal) << "raw mode set before the nets held the terminal";
+  EXPECT_FALSE(changes[1].raw);
+  EXPECT_EQ(changes[1].kept, -1) << "the saved modes back while the nets still held the terminal";
+  console.reset();
+  watched_terminal = -1;
+  close(slave);
+  close(master);
 }
 
 TEST_F(TerminalConsoleTest, FramesDrawOnlyWhatChanged) {

@@ -77,6 +77,8 @@ bool SdlGraphics::start_video() {
     sdl_->SetHint(SDL_HINT_VIDEODRIVER, settings_.wayland_named ? "x11,wayland" : "x11");
     // Ctrl-C and termination stay with the run's own handlers.
     sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // X protocol errors ignored from the start to SDL's very end, where it closes its connections.
+    install_x_protocol_error_net();
     if (sdl_->Init(SDL_INIT_VIDEO) == 0) {
       video_ = Video::available;
     } else {

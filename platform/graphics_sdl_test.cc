@@ -1,6 +1,7 @@
 #include "platform/graphics_sdl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,5 +107,28 @@ TEST_F(SdlWindow, ClosingTheWindowCountsAsAKey) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_EQ(graphics.poll_key(0), 0);
+}
+// A protocol error that the X library reports (BadWindow for a request about a window already
+// gone) is no lost display: the error handler the nets install, before SDL starts and after the
+// window is made, returns, and the process goes on.
+TEST(DisplayNets, AnXProtocolErrorIsIgnored) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);  // as SDL loads it
+  if (x11 == nullptr) GTEST_SKIP() << "no libX11.so.6: " << dlerror();
+  using IoHandler = int (*)(void*);
+  auto set_io_handler =
+      reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+  auto set_error_handler = reinterpret_cast<XProtocolErrorHandler (*)(XProtocolErrorHandler)>(
+      dlsym(x11, "XSetErrorHandler"));
+  ASSERT_NE(set_io_handler, nullptr);
+  ASSERT_NE(set_error_handler, nullptr);
+  for (bool (*install)() : {install_x_protocol_error_net, install_display_loss_net}) {
+    ASSERT_TRUE(install());
+    XProtocolErrorHandler installed = set_error_handler(nullptr);  // the library's own ones back
+    set_io_handler(nullptr);
+    ASSERT_EQ(installed, x_protocol_error_handler());
+    alignas(8) unsigned char event[64] = {};  // room for an XErrorEvent; the handler reads none
+    EXPECT_EQ(installed(nullptr, event), 0);  // returned: the process goes on
+  }
+  dlclose(x11);
 }
 }  // namespace

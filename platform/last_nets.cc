@@ -4,16 +4,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/limits.h"
 #include "platform/text_file_system.h"
 
 namespace {
+// Signals that end the run as SIGTERM does: the terminal given back, the results as far as written
+// handed over, exit 128 + the signal. Those past SIGPIPE have no meaning of their own for the run
+// (a CPU-time soft limit, user signals, timers nobody set).
+constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// Crashes: the terminal given back, then the action that was there before (a core dump).
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t CRASH_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
+
 // The program's one static record: what the handlers need and get no other way.
 struct Record {
   volatile sig_atomic_t tty = -1;
@@ -25,6 +34,7 @@ struct Record {
   volatile sig_atomic_t termination = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t resized = 0;
+  struct sigaction before_crash[CRASH_COUNT] = {};  // the actions the crash net took over
 };
 Record record;
 
@@ -69,6 +79,30 @@ void on_stop(int) {
 
 void restore_at_exit() { give_terminal_back(); }
 
+// A crash: the terminal as the user had it, then the action in place before the net (the
+// default's core dump, or a sanitizer's report). A faulting instruction runs again when the
+// handler returns and meets that action; a signal sent by a process is raised again, and comes
+// once the handler has returned.
+void on_crash(int signal_number, siginfo_t* info, void*) {
+  give_terminal_back();
+  for (size_t i = 0; i < CRASH_COUNT; ++i)
+    if (CRASH_SIGNALS[i] == signal_number)
+      sigaction(signal_number, &record.before_crash[i], nullptr);
+  if (info == nullptr || info->si_code <= 0) raise(signal_number);  // SI_USER, SI_TKILL, SI_QUEUE
+}
+
+void install_crash_net() {
+  static bool installed = false;  // a second time would take the net for the action before it
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  sigfillset(&action.sa_mask);  // no stop or termination handler in between
+  action.sa_flags = SA_SIGINFO;
+  action.sa_sigaction = on_crash;
+  for (size_t i = 0; i < CRASH_COUNT; ++i)
+    sigaction(CRASH_SIGNALS[i], &action, &record.before_crash[i]);
+}
+
 // The X library's IO error handler: it must not return, since the library exits after it.
 extern "C" int on_display_lost(void*) {
   give_terminal_back();
@@ -78,13 +112,18 @@ extern "C" int on_display_lost(void*) {
   write_all(STDERR_FILENO, "\n", 1);
   _exit(EXIT_DISPLAY_LOST);
 }
+
+// The X library's error handler: a protocol error (a request about a window already gone, say)
+// is not a lost display, and the library's own handler would end the process with 1. Ignored.
+extern "C" int on_x_protocol_error(void*, void*) { return 0; }
 }  // namespace
 
 void install_last_nets() {
   // No SA_RESTART: a blocking open, read or write returns, so that the request is seen.
   install(SIGINT, on_interrupt, 0);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) install(signal_number, on_termination, 0);
+  for (int signal_number : TERMINATION_SIGNALS) install(signal_number, on_termination, 0);
   install_terminal_nets();
+  install_crash_net();
   signal(SIGXFSZ, SIG_IGN);
   static bool registered = false;
   if (!registered) registered = std::atexit(restore_at_exit) == 0;
@@ -108,22 +147,36 @@ void install_terminal_nets() {
   install(SIGWINCH, on_resize, SA_RESTART);
 }
 
+// A handler may come between any two writes: the fences keep the compiler from moving the writes
+// of the modes and bytes past the marks that say they are not to be used.
 void keep_terminal(int fd, const termios& saved, const termios& raw) {
   record.tty = -1;  // not used by a handler while it changes
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   record.saved = saved;
   record.raw = raw;
   record.leave_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   record.tty = fd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void set_terminal_leave_bytes(const char* bytes, size_t length) {
   if (length > sizeof record.leave) length = sizeof record.leave;
   record.leave_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(record.leave, bytes, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   record.leave_length = static_cast<sig_atomic_t>(length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void forget_terminal() { record.tty = -1; }
+void forget_terminal() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  record.tty = -1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+int kept_terminal() { return record.tty; }
 
 void note_break() { record.break_noted = 1; }
 bool break_noted() { return record.break_noted != 0; }
@@ -145,14 +198,29 @@ bool take_resize_noted() {
 bool install_display_loss_net() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (x11 == nullptr) return false;
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  auto set_handler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
-  bool installed = set_handler != nullptr;
-  if (installed) set_handler(on_display_lost);
+  using IoHandler = int (*)(void*);
+  using SetIoHandler = IoHandler (*)(IoHandler);
+  using SetErrorHandler = XProtocolErrorHandler (*)(XProtocolErrorHandler);
+  auto set_io_handler = reinterpret_cast<SetIoHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  auto set_error_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (set_io_handler != nullptr) set_io_handler(on_display_lost);
+  if (set_error_handler != nullptr) set_error_handler(on_x_protocol_error);
   dlclose(x11);  // the handle of RTLD_NOLOAD only adds a reference
-  return installed;
+  return set_io_handler != nullptr && set_error_handler != nullptr;
 }
+
+bool install_x_protocol_error_net() {
+  // Loaded here, before SDL loads it; kept for the process's life, since the handler is the
+  // library's state.
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  using SetErrorHandler = XProtocolErrorHandler (*)(XProtocolErrorHandler);
+  auto set_error_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (set_error_handler != nullptr) set_error_handler(on_x_protocol_error);
+  return set_error_handler != nullptr;
+}
+
+XProtocolErrorHandler x_protocol_error_handler() { return on_x_protocol_error; }
 
 void forget_noted_requests() {
   record.break_noted = 0;

@@ -7,9 +7,12 @@
 
 #include <cstddef>
 
-// Installs the signal handlers (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE note a request; SIGTSTP
-// gives the terminal back before the stop; SIGCONT and SIGWINCH are noted; SIGXFSZ is ignored, so
-// that a file-size limit is a failed write) and the atexit restore.
+// Installs the signal handlers (SIGINT notes Ctrl-Break; SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the
+// signals with no meaning of their own for the run, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF
+// and SIGXCPU, note a termination; SIGTSTP gives the terminal back before the stop; SIGCONT and
+// SIGWINCH are noted; SIGXFSZ is ignored, so that a file-size limit is a failed write; SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL and SIGABRT give the terminal back and the crash takes its course) and
+// the atexit restore.
 void install_last_nets();
 
 // Standard input, output or error closed at start: each is opened onto /dev/null in the mode that
@@ -23,9 +26,12 @@ void install_terminal_nets();
 
 // The terminal of the run: its descriptor, the modes to give back, the raw modes to take again
 // after a stop, and the bytes that leave its screen tidy (attributes, cursor shown, next row).
+// Kept before raw mode is set, forgotten before the saved modes go back: a stop while the terminal
+// is raw finds the modes to give back, and no continue takes raw mode again after the end.
 void keep_terminal(int fd, const termios& saved, const termios& raw);
 void set_terminal_leave_bytes(const char* bytes, size_t length);
 void forget_terminal();
+int kept_terminal();  // the descriptor kept, -1 when none
 
 // Requests noted by the handlers (or by a key decoder, for Ctrl-Break).
 void note_break();
@@ -38,8 +44,16 @@ bool take_resize_noted();
 
 // After a window was made through SDL on X11: the X library's IO error handler (the display
 // connection lost) gives the terminal back, says so on standard error and ends the process with
-// EXIT_DISPLAY_LOST. False when the X library is not loaded.
+// EXIT_DISPLAY_LOST; its error handler ignores protocol errors (a request about a window already
+// gone), which are no lost display. False when the X library is not loaded.
 bool install_display_loss_net();
+// Before SDL starts on X11: loads the X library and installs the same error handler, so that SDL
+// takes it for the handler in place before its own, puts it back when it quits, and then closes
+// its connections (where a late protocol error is read). False without the X library.
+bool install_x_protocol_error_net();
+// The error handler installed, as the X library calls it: (Display*, XErrorEvent*).
+using XProtocolErrorHandler = int (*)(void* display, void* event);
+XProtocolErrorHandler x_protocol_error_handler();
 
 // Forgets every noted request: each run in one process starts with none (tests, fuzzers).
 void forget_noted_requests();

@@ -29,7 +29,11 @@ constexpr int EXIT_DATA_REFUSED = 65;      // data the program refuses before it
 constexpr int EXIT_DISPLAY_LOST = 69;      // the display lost during the plot
 constexpr int EXIT_UNEXPECTED = 70;        // an unexpected exception
 constexpr int EXIT_PICTURE_REFUSED = 73;   // a picture refused or not writable
-constexpr int EXIT_SIGNAL_BASE = 128;      // + SIGHUP, SIGQUIT, SIGPIPE, SIGTERM: 129, 131, 141, 143
+// + SIGHUP, SIGQUIT, SIGPIPE, SIGTERM: 129, 131, 141, 143; and the signals with no meaning of their
+// own for the run, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF: 138, 140, 142, 152, 154,
+// 155. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) ends the process by its signal, the
+// terminal given back.
+constexpr int EXIT_SIGNAL_BASE = 128;
 constexpr int EXIT_BREAK = 255;            // Ctrl-Break or SIGINT: "^C" at the console's cursor
 
 // Run-time errors: the exit code is the error number. Another errno of an open, read or close

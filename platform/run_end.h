@@ -13,7 +13,7 @@ struct RunEnd {
     RUNTIME_ERROR,  // "Runtime error NNN at SSSS:OOOO." is still to be written
     REPORTED,       // the message (if any) is already shown at the console
     BREAK,          // Ctrl-Break or SIGINT: "^C" at the console, unless `shown`
-    SIGNAL,         // SIGHUP, SIGQUIT, SIGPIPE or SIGTERM: no message
+    SIGNAL,         // a termination signal (SIGTERM, SIGHUP, SIGUSR1, ...): no message
     UNEXPECTED,     // an exception nobody expected: one line on standard error
   };
   Kind kind;

@@ -2,7 +2,8 @@
 """Faults from outside the program and how a run of the built program ends with them: the disk
 filling up, a file-size limit, a read-only file system, no file descriptor left, closed or full
 standard streams, a pipe without its reader, SIGHUP and SIGTERM on a terminal of the test's own
-(in the dialogue and, under an Xvfb of the test's own, while the plot waits for a key), a results
+(in the dialogue and, under an Xvfb of the test's own, while the plot waits for a key), the
+signals with no meaning of their own for the run and the crash signals in the dialogue, a results
 name that is the input data file, a FIFO as the input, and 100 MB through a pipe.
 
 One table, FAULTS: each row is a fault, how the test makes it, the exit code, what standard
@@ -130,6 +131,8 @@ TERMINAL_QUIET = Want("on the terminal: no line of spline's",
                       lambda value, outcome: value is not None and b"spline:" not in value)
 RESTORED = Want("modes as before the run (tcgetattr and `stty -a`), the cursor shown",
                 lambda value, outcome: value == {"modes": True, "stty": True, "cursor": True})
+NAMES_NOT_TAKEN = Want("none: the names were not taken yet",
+                       lambda value, outcome: value is None and outcome.facts["made"] == [])
 
 
 def fact(text, name, test=lambda value: bool(value)):
@@ -406,6 +409,29 @@ def signal_in_dialogue(signal_number):
     return run
 
 
+def crash_in_dialogue(signal_number):
+    """signal_in_dialogue with no core file written (RLIMIT_CORE 0 for the run)."""
+    def run():
+        soft, hard = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, hard))  # the program inherits it
+        try:
+            return signal_in_dialogue(signal_number)()
+        finally:
+            resource.setrlimit(resource.RLIMIT_CORE, (soft, hard))
+    return run
+
+
+class EndedBy(int):
+    """The end of a process that a signal ended: the negative return code of subprocess, shown by
+    the signal's name."""
+
+    def __new__(cls, signal_number):
+        return super().__new__(cls, -signal_number)
+
+    def __str__(self):
+        return "ended by %s" % signal.Signals(-self).name
+
+
 def signal_in_key_wait(signal_number):
     def run():
         for tool in ("Xvfb", "xdotool"):
@@ -666,14 +692,28 @@ FAULTS = [
     Fault("SIGHUP during the dialogue",
           "the program on a pseudo-terminal of the test's own, half a name typed at the first "
           "prompt; SIGHUP to it",
-          EXIT_SIGNAL_BASE + signal.SIGHUP, TERMINAL_LINE, TERMINAL_QUIET,
-          Want("none: the names were not taken yet",
-               lambda value, outcome: value is None and outcome.facts["made"] == []),
+          EXIT_SIGNAL_BASE + signal.SIGHUP, TERMINAL_LINE, TERMINAL_QUIET, NAMES_NOT_TAKEN,
           RESTORED, [], None, signal_in_dialogue(signal.SIGHUP)),
     elsewhere("SIGTERM during the dialogue",
               "the program on a pseudo-terminal of the test's own, at the first prompt; SIGTERM",
               EXIT_SIGNAL_BASE + signal.SIGTERM, TERMINAL_LINE.text, TERMINAL_QUIET.text,
               "none", RESTORED.text, [], ("e2e_terminal.py", "test_signals")),
+    # Signals with no meaning of their own for the run end it as SIGTERM does.
+    *[Fault("%s during the dialogue" % signal.Signals(number).name,
+            "as for SIGHUP; %s to it%s" % (signal.Signals(number).name, why),
+            EXIT_SIGNAL_BASE + number, TERMINAL_LINE, TERMINAL_QUIET, NAMES_NOT_TAKEN, RESTORED,
+            [], None, signal_in_dialogue(number))
+      for number, why in ((signal.SIGUSR1, ""), (signal.SIGUSR2, ""),
+                          (signal.SIGALRM, ""),
+                          (signal.SIGVTALRM, ""), (signal.SIGPROF, ""),
+                          (signal.SIGXCPU, ", as a CPU-time soft limit (`ulimit -t`) does"))],
+    # A crash ends the process by its signal, as the default action does, the terminal given back.
+    *[Fault("%s during the dialogue" % signal.Signals(number).name,
+            "as for SIGHUP; %s to it, RLIMIT_CORE 0 (no core file)" % signal.Signals(number).name,
+            EndedBy(number), TERMINAL_LINE, TERMINAL_QUIET, NAMES_NOT_TAKEN, RESTORED, [], None,
+            crash_in_dialogue(number))
+      for number in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                     signal.SIGABRT)],
     elsewhere("the terminal hung up during the dialogue",
               "the pseudo-terminal's master closed at the first prompt",
               EXIT_SIGNAL_BASE + signal.SIGHUP, "— (the terminal is gone)", "—", "none",

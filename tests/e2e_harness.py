@@ -46,6 +46,10 @@ EXIT_DATA_REFUSED = 65
 EXIT_DISPLAY_LOST = 69
 EXIT_UNEXPECTED = 70
 EXIT_PICTURE_REFUSED = 73
+# + SIGHUP, SIGQUIT, SIGPIPE, SIGTERM: 129, 131, 141, 143; and the signals with no meaning of their
+# own for the run, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF: 138, 140, 142, 152, 154,
+# 155. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) ends the process by its signal, the
+# terminal given back.
 EXIT_SIGNAL_BASE = 128
 EXIT_BREAK = 255
 

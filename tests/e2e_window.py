@@ -6,7 +6,7 @@ by the same run through SPLINE_PLOT_PNG), also at twice the size on a larger des
 in the window (with standard input at its end) or on standard input ends the run with exit
 code 0, so does a request to close the window, Ctrl-Break (ctrl+Pause) with 255, each with the whole results file; and that with no display the run ends with the device's error and exit 1.
 
-usage: e2e_window.py PROGRAM WINDOW_CLOSE_REQUEST
+usage: e2e_window.py PROGRAM WINDOW_CLOSE_REQUEST [CASE_NAME_SUBSTRING]
 """
 import os
 import subprocess
@@ -22,6 +22,7 @@ from e2e_harness import (  # noqa: E402
 DEVICE_ERROR = GRAPHICS_FAILURE_LINE.encode() + b"\n"
 NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")  # Enter for the title screen, then both names
 
+PROGRAM = None  # the program under test
 CLOSE_REQUEST = None  # the test tool that asks a window to close
 REFERENCE = {}  # the results file of the run in memory, once its case has run
 
@@ -32,6 +33,7 @@ def run_dir(prefix):
 
 def reference_results(program):
     """The results file of a run in memory (no display, picture asked for): the text to expect."""
+    REFERENCE["ran"] = True
     with run_dir("spline-ref-") as work:
         done = run_piped(program, work.path, NAMES, timeout=20,
                          env=environment(SPLINE_PLOT_PNG=work.file("memory.png")))
@@ -43,6 +45,8 @@ def reference_results(program):
 
 
 def expected_results():
+    if "results" not in REFERENCE and "ran" not in REFERENCE:  # its case was not selected
+        reference_results(PROGRAM)
     if "results" not in REFERENCE:
         raise Failure("no reference results file: the run in memory failed")
     return REFERENCE["results"]
@@ -151,9 +155,13 @@ def command_line_plot(program):
 
 
 def main():
-    global CLOSE_REQUEST
-    program = os.path.abspath(sys.argv[1])
+    global PROGRAM, CLOSE_REQUEST
+    if len(sys.argv) < 3:
+        print(__doc__.strip().splitlines()[-1])
+        return 2
+    program = PROGRAM = os.path.abspath(sys.argv[1])
     CLOSE_REQUEST = os.path.abspath(sys.argv[2])
+    selection = sys.argv[3] if len(sys.argv) > 3 else None
     cases = Cases(echo_passed=True)
     cases.add("reference: a run in memory", lambda: reference_results(program))
     for screen, scale, key, code in (("1024x768x24", 1, "F10", EXIT_NORMAL),
@@ -166,7 +174,7 @@ def main():
     for display in (None, ":77"):
         cases.add("no display" if display is None else f"DISPLAY={display} with no server",
                   lambda display=display: no_display_run(program, display))
-    return cases.run()
+    return cases.run(selection)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,15 @@ import subprocess
 import sys
 
 
+def signal_comment(limits):
+    """The comment lines right above the declaration of EXIT_SIGNAL_BASE, as one line."""
+    lines = limits.split("constexpr int EXIT_SIGNAL_BASE", 1)[0].splitlines()
+    comment = []
+    while lines and lines[-1].strip().startswith("//"):
+        comment.insert(0, lines.pop().strip()[2:].strip())
+    return " ".join(comment)
+
+
 def main():
     page_path, limits_path = sys.argv[1], sys.argv[2]
     failures = []
@@ -28,8 +37,25 @@ def main():
     codes = {name: int(value) for name, value in
              re.findall(r"constexpr int ((?:EXIT|ERROR)_\w+) = (\d+);", limits)}
     codes.pop("EXIT_SIGNAL_BASE", None)
-    for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGTERM):
-        codes["EXIT_SIGNAL_BASE + " + signal.Signals(number).name] = 128 + number
+    # The signals' codes as the comment of EXIT_SIGNAL_BASE lists them ("SIGHUP, SIGQUIT: 129,
+    # 131"), each checked against 128 + its number; every signal it names (a crash's too) must
+    # stand in EXIT STATUS.
+    comment = signal_comment(limits)
+    groups = re.findall(r"(SIG\w+(?:, SIG\w+)*): (\d+(?:, \d+)*)", comment)
+    if not groups:
+        failures.append("no signal codes in the comment of EXIT_SIGNAL_BASE")
+    for names, numbers in groups:
+        names, numbers = names.split(", "), [int(n) for n in numbers.split(", ")]
+        if len(names) != len(numbers):
+            failures.append("limits.h: %d signals for %d codes" % (len(names), len(numbers)))
+        for name, number in zip(names, numbers):
+            if number != 128 + getattr(signal, name):
+                failures.append("limits.h: %s is %d, not %d"
+                                % (name, 128 + getattr(signal, name), number))
+            codes["EXIT_SIGNAL_BASE + " + name] = number
+    for name in sorted(set(re.findall(r"\bSIG[A-Z0-9]+\b", comment))):
+        if name not in exit_status:
+            failures.append("EXIT STATUS does not name %s" % name)
     if len(codes) < 20:
         failures.append("only %d codes read from %s" % (len(codes), limits_path))
     for name, code in sorted(codes.items(), key=lambda item: item[1]):
