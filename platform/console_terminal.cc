@@ -11,6 +11,7 @@
 
 #include "platform/cp866.h"
 #include "platform/last_nets.h"
+#include "platform/last_nets_terminal.h"
 #include "platform/text_file_system.h"
 
 namespace {

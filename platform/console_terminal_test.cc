@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/last_nets.h"
+#include "platform/last_nets_terminal.h"
 #include "platform/run_end.h"
 
 // The test's own tcsetattr, in front of the C library's: each change of the watched terminal's

@@ -1,4 +1,5 @@
 #include "platform/last_nets.h"
+#include "platform/last_nets_terminal.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -35,6 +36,8 @@ struct Record {
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t resized = 0;
   struct sigaction before_crash[CRASH_COUNT] = {};  // the actions the crash net took over
+  bool restore_registered = false;                   // the atexit restore, registered once
+  bool crash_net_installed = false;                  // the crash net, installed once
 };
 Record record;
 
@@ -92,9 +95,8 @@ void on_crash(int signal_number, siginfo_t* info, void*) {
 }
 
 void install_crash_net() {
-  static bool installed = false;  // a second time would take the net for the action before it
-  if (installed) return;
-  installed = true;
+  if (record.crash_net_installed) return;  // a second time would take the net for the action before it
+  record.crash_net_installed = true;
   struct sigaction action {};
   sigfillset(&action.sa_mask);  // no stop or termination handler in between
   action.sa_flags = SA_SIGINFO;
@@ -125,8 +127,7 @@ void install_last_nets() {
   install_terminal_nets();
   install_crash_net();
   signal(SIGXFSZ, SIG_IGN);
-  static bool registered = false;
-  if (!registered) registered = std::atexit(restore_at_exit) == 0;
+  if (!record.restore_registered) record.restore_registered = std::atexit(restore_at_exit) == 0;
 }
 
 void open_closed_standard_streams() {

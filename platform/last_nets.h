@@ -3,8 +3,6 @@
 // when the X display is lost. They use the program's one static record; nothing here fails.
 #pragma once
 
-#include <termios.h>
-
 #include <cstddef>
 
 // Installs the signal handlers (SIGINT notes Ctrl-Break; SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and the
@@ -23,15 +21,6 @@ void open_closed_standard_streams();
 // The handlers that a terminal of the run needs (SIGTSTP, SIGCONT, SIGWINCH), also installed by
 // install_last_nets.
 void install_terminal_nets();
-
-// The terminal of the run: its descriptor, the modes to give back, the raw modes to take again
-// after a stop, and the bytes that leave its screen tidy (attributes, cursor shown, next row).
-// Kept before raw mode is set, forgotten before the saved modes go back: a stop while the terminal
-// is raw finds the modes to give back, and no continue takes raw mode again after the end.
-void keep_terminal(int fd, const termios& saved, const termios& raw);
-void set_terminal_leave_bytes(const char* bytes, size_t length);
-void forget_terminal();
-int kept_terminal();  // the descriptor kept, -1 when none
 
 // Requests noted by the handlers (or by a key decoder, for Ctrl-Break).
 void note_break();
