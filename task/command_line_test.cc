@@ -67,21 +67,29 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   } errors[] = {
       {{"--colour", "in"}, "unknown option '--colour'"},
       {{"-x", "in"}, "unknown option '-x'"},
-      {{"--pngx", "in"}, "unknown option '--pngx'"},
+      {{"--pngx", "p.png", "in"}, "unknown option '--pngx'"},
+      {{"--png", "p.png", "--svg", "p.svg", "in", "r", "--bogus"}, "unknown option '--bogus'"},
       {{"--utf8"}, "the input data file is missing"},
+      {{"--png", "p.png", "--"}, "the input data file is missing"},
       {{"a", "b", "c"}, "one operand too many: 'c'"},
       {{"in", "--png"}, "option '--png' needs a file name"},
+      {{"in", "r", "--svg"}, "option '--svg' needs a file name"},
+      {{"in", "r", "--eval"}, "option '--eval' needs a file name"},
+      {{"--png=", "in"}, "option '--png' needs a file name"},
       {{"--svg=", "in"}, "option '--svg' needs a file name"},
+      {{"--eval=", "in"}, "option '--eval' needs a file name"},
       {{""}, "an empty file name"},
-      {{"--eval", "-", "-"}, "cannot both read the standard input"},
-      {{"--eval", "p", "in", "-"}, "RESULTS cannot be '-'"},
+      {{"--png", "p.png", "in", ""}, "an empty file name"},
+      {{"--eval", "-", "-"}, "'--eval -' and INPUT '-' cannot both read the standard input"},
+      {{"--eval", "p", "in", "-"},
+       "with --eval the standard output carries the points: RESULTS cannot be '-'"},
   };
+  // One line: the problem, then the usage line that --help starts with.
+  const std::string usage = usage_text().substr(0, usage_text().find('\n'));
   for (const auto& e : errors) {
     CommandLine line = parse(e.arguments);
     EXPECT_EQ(line.action, CommandLine::USAGE_ERROR) << e.says;
-    EXPECT_NE(line.error.find(e.says), std::string::npos) << line.error;
-    EXPECT_EQ(line.error.rfind("spline: ", 0), 0u) << line.error;
-    EXPECT_EQ(line.error.find('\n'), line.error.size() - 1) << "one line: " << line.error;
+    EXPECT_EQ(line.error, "spline: " + std::string(e.says) + "; " + usage + " (spline --help says more)\n");
   }
 }
 

@@ -22,7 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import _argv as harness_argv  # noqa: E402  (the emulator prefix, if any)
-from e2e_harness import program_and_selection  # noqa: E402
+from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_NUMERIC_FORMAT,
     ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
@@ -185,7 +185,9 @@ def expect_run(done, code, stdout, stderr, what=""):
 
 ARC_REPORT = fixture("arc.txt")
 
-# label, arguments, standard input, exit code, standard output, standard error, files created
+# label, arguments, standard input, exit code, standard output, standard error, files created.
+# Usage errors: two rows for the process (exit 64, one line, nothing created); the parser's table
+# of them is the unit test's.
 COMMAND_LINES = [
     ("--help: the usage on standard output", ["--help"], b"", EXIT_NORMAL, HELP, b"", {}),
     ("--help with operands runs nothing", ["--help", "nodes.dat", "r.txt"], b"", EXIT_NORMAL,
@@ -195,39 +197,8 @@ COMMAND_LINES = [
      EXIT_NORMAL, b"spline 1.0.0\n", b"", {}),
     ("an unknown option", ["--bogus", "nodes.dat", "r.txt"], b"", EXIT_USAGE, b"",
      usage_error("unknown option '--bogus'"), {}),
-    ("an unknown one-letter option", ["-x", "nodes.dat", "r.txt"], b"", EXIT_USAGE, b"",
-     usage_error("unknown option '-x'"), {}),
-    ("an option that only starts like --png", ["--pngx", "p.png", "nodes.dat", "r.txt"], b"",
-     EXIT_USAGE, b"", usage_error("unknown option '--pngx'"), {}),
-    ("an unknown option after pictures and operands",
-     ["--png", "p.png", "--svg", "p.svg", "nodes.dat", "r.txt", "--bogus"], b"", EXIT_USAGE, b"",
-     usage_error("unknown option '--bogus'"), {}),
-    ("--png missing its file", ["nodes.dat", "r.txt", "--png"], b"", EXIT_USAGE, b"",
-     usage_error("option '--png' needs a file name"), {}),
-    ("--svg missing its file", ["nodes.dat", "r.txt", "--svg"], b"", EXIT_USAGE, b"",
-     usage_error("option '--svg' needs a file name"), {}),
-    ("--eval missing its file", ["nodes.dat", "r.txt", "--eval"], b"", EXIT_USAGE, b"",
-     usage_error("option '--eval' needs a file name"), {}),
-    ("--png= with an empty name", ["--png=", "nodes.dat", "r.txt"], b"", EXIT_USAGE, b"",
-     usage_error("option '--png' needs a file name"), {}),
-    ("--svg= with an empty name", ["--svg=", "nodes.dat", "r.txt"], b"", EXIT_USAGE, b"",
-     usage_error("option '--svg' needs a file name"), {}),
-    ("--eval= with an empty name", ["--eval=", "nodes.dat", "r.txt"], b"", EXIT_USAGE, b"",
-     usage_error("option '--eval' needs a file name"), {}),
-    ("no operand", ["--utf8"], b"", EXIT_USAGE, b"",
-     usage_error("the input data file is missing"), {}),
-    ("no operand after --", ["--png", "p.png", "--"], b"", EXIT_USAGE, b"",
-     usage_error("the input data file is missing"), {}),
-    ("an extra operand", ["nodes.dat", "r.txt", "extra.txt"], b"", EXIT_USAGE, b"",
-     usage_error("one operand too many: 'extra.txt'"), {}),
-    ("an empty INPUT", ["", "r.txt"], b"", EXIT_USAGE, b"", usage_error("an empty file name"), {}),
-    ("an empty RESULTS", ["--png", "p.png", "nodes.dat", ""], b"", EXIT_USAGE, b"",
-     usage_error("an empty file name"), {}),
     ("--eval - with INPUT -", ["--eval", "-", "-", "r.txt"], ARC, EXIT_USAGE, b"",
      usage_error("'--eval -' and INPUT '-' cannot both read the standard input"), {}),
-    ("--eval with RESULTS -", ["--eval", "points.txt", "nodes.dat", "-"], b"", EXIT_USAGE, b"",
-     usage_error("with --eval the standard output carries the points: RESULTS cannot be '-'"),
-     {}),
     ("INPUT missing", ["absent.dat", "r.txt"], b"", ERROR_FILE_NOT_FOUND,
      runtime_error(2, PLACE_OPEN_INPUT),
      b"spline: cannot open 'absent.dat': No such file or directory (run-time error 002)\n", {}),
@@ -1003,14 +974,5 @@ def plot_one_node():
         expect_run(done, EXIT_NORMAL, b"", NO_PLOT)
 
 
-def main():
-    global PROGRAM
-    arguments = program_and_selection(__doc__)
-    if arguments is None:
-        return 2
-    PROGRAM, selection = arguments
-    return CASES.run(selection)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(script_main(__doc__, CASES, globals()))

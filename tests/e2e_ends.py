@@ -18,13 +18,13 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import program_and_selection  # noqa: E402
+from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     CLEAR_SCREEN, DISPLAY_LOST_LINE, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE,
     EXIT_NORMAL, EXIT_SIGNAL_BASE, FIRST_FIELD_READY, GRAPHICS_FAILURE_LINE, RESULTS_TITLE,
     SAMPLE_NODES, SECOND_FIELD_READY, TITLE_SCREEN_DRAWN, Cases, Failure, PtyRun, Workdir, Xvfb,
     answers, check, environment, expect, find_window, is_raw, kill_group, lines_to_bytes,
-    run_piped, start_piped, stty, syscall_of, wait_for)
+    run_piped, start_piped, stty, syscall_of, wait_for, type_answers)
 
 GUARD = 10  # seconds a process may live after the signal that should end it (or stop it)
 PROGRAM = None  # set by main()
@@ -45,17 +45,6 @@ def headless_results():
               and GRAPHICS_FAILURE_LINE.encode() in done.stderr,
               "the headless run of the same data ends with the graphics line: " + done.describe())
         return work.read("res.txt")
-
-
-def type_answers(run):
-    """Enter on the title screen, the input name and the results name, each with its Enter (CR on
-    a terminal)."""
-    check(run.read_until(TITLE_SCREEN_DRAWN), "the title screen is drawn")
-    run.send(b"\r")
-    check(run.read_until(FIRST_FIELD_READY), "the first prompt is shown")
-    run.send(b"nodes.dat\r")
-    check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
-    run.send(b"res.txt\r")
 
 
 def wait_for_window(run, env):
@@ -423,14 +412,5 @@ def endless_input(input_name):
                % results[:120])
 
 
-def main():
-    global PROGRAM
-    arguments = program_and_selection(__doc__)
-    if arguments is None:
-        return 2
-    PROGRAM, selection = arguments
-    return CASES.run(selection)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(script_main(__doc__, CASES, globals()))

@@ -33,7 +33,7 @@ from collections import namedtuple
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import program_and_selection  # noqa: E402
+from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     ERROR_ACCESS_DENIED, ERROR_DISK_READ, ERROR_DISK_WRITE, ERROR_FILE_NOT_FOUND,
     ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES, EXIT_DISPLAY_LOST, EXIT_NORMAL,
@@ -41,7 +41,7 @@ from e2e_harness import (  # noqa: E402
     PLACE_END_OF_FILE, PLACE_FLUSH_RESULTS, PLACE_OPEN_INPUT, PLACE_WRITE_LINE, RESULTS_TITLE,
     RUN_TIMEOUT, SAMPLE_NODES, SHOW_CURSOR, TITLE_SCREEN_DRAWN,
     TOO_MANY_NODES_LINE, Cases, Failure, PtyRun, Skipped, Workdir, Xvfb, check, environment,
-    expect, fixture, kill_group, lines_to_bytes)
+    expect, fixture, kill_group, lines_to_bytes, type_answers)
 import e2e_ends  # noqa: E402  (its dialogue on a terminal, the key wait and the headless report)
 
 TESTS = Path(__file__).resolve().parent
@@ -443,7 +443,7 @@ def signal_in_key_wait(signal_number):
             env = environment(DISPLAY=server.display)
             pty = PtyRun(PROGRAM, work.path, env)
             try:
-                e2e_ends.type_answers(pty)
+                type_answers(pty)
                 e2e_ends.wait_for_window(pty, env)
                 pty.process.send_signal(signal_number)
                 code = pty.finish(timeout=RUN_TIMEOUT)
@@ -882,15 +882,10 @@ def markdown():
 
 
 def main():
-    global PROGRAM
     if len(sys.argv) == 2 and sys.argv[1] == "--markdown":
         sys.stdout.write(markdown())
         return 0
-    arguments = program_and_selection(__doc__)
-    if arguments is None:
-        return 2
-    PROGRAM, selection = arguments
-    return CASES.run(selection)
+    return script_main(__doc__, CASES, globals())
 
 
 if __name__ == "__main__":

@@ -266,6 +266,16 @@ def program_and_selection(doc):
     return os.path.abspath(sys.argv[1]), sys.argv[2] if len(sys.argv) > 2 else None
 
 
+def script_main(doc, cases, script_globals):
+    """The main of an end-to-end script whose cases use its global PROGRAM: the command line
+    PROGRAM [CASE_NAME_SUBSTRING] (see program_and_selection); the exit code to give."""
+    arguments = program_and_selection(doc)
+    if arguments is None:
+        return 2
+    script_globals["PROGRAM"], selection = arguments
+    return cases.run(selection)
+
+
 def wait_for(condition, timeout=5.0, interval=0.02):
     """Polls condition until it holds or the timeout has passed; its last value."""
     deadline = time.monotonic() + timeout
@@ -414,6 +424,17 @@ def stty(fd):
 def is_raw(modes):
     """Terminal modes (from tcgetattr) with no line editing, no echo and no signal keys."""
     return not (modes[3] & (termios.ICANON | termios.ECHO | termios.ISIG))
+
+
+def type_answers(run, input_name=b"nodes.dat", results_name=b"res.txt"):
+    """On a terminal of the run's own: Enter on the title screen, then the input name and the
+    results name, each with its Enter (CR), each once its field is ready."""
+    check(run.read_until(TITLE_SCREEN_DRAWN), "the title screen is drawn")
+    run.send(b"\r")
+    check(run.read_until(FIRST_FIELD_READY), "the first prompt is shown")
+    run.send(input_name + b"\r")
+    check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
+    run.send(results_name + b"\r")
 
 
 class PtyRun:

@@ -17,7 +17,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import program_and_selection  # noqa: E402
+from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, EXIT_TOO_MANY_NODES,
     GRAPHICS_FAILURE_LINE, MIDPOINT_HEADING, RESULTS_TITLE as TITLE, RUN_TIMEOUT,
@@ -506,14 +506,5 @@ def terminated_while_loading():
         check_equal_bytes(work.read("results.txt"), fixture_lines("arc.txt", 4), "results file")
 
 
-def main():
-    global PROGRAM
-    arguments = program_and_selection(__doc__)
-    if arguments is None:
-        return 2
-    PROGRAM, selection = arguments
-    return CASES.run(selection)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(script_main(__doc__, CASES, globals()))

@@ -28,9 +28,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
     DISPLAY_LOST_LINE, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
-    FIRST_FIELD_READY, GRAPHICS_FAILURE_LINE, SAMPLE_NODES, SECOND_FIELD_READY,
-    TITLE_SCREEN_DRAWN, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
-    expect, is_raw, kill_group, run_piped, start_piped, wait_for)
+    GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
+    expect, is_raw, kill_group, run_piped, start_piped, wait_for, type_answers, script_main)
 
 NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")  # Enter for the title screen, then both names
 WIDTH, HEIGHT = 640, 480  # the memory screen
@@ -312,16 +311,6 @@ def end_the_wait(desk, desktop, inside, process, how, label):
 
 # --- weston gone during the key wait --------------------------------------------------------------
 
-def type_answers(run):
-    """Enter on the title screen, the input name and the results name, each with its Enter."""
-    check(run.read_until(TITLE_SCREEN_DRAWN), "the title screen is drawn")
-    run.send(b"\r")
-    check(run.read_until(FIRST_FIELD_READY), "the first prompt is shown")
-    run.send(b"nodes.dat\r")
-    check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
-    run.send(b"res.txt\r")
-
-
 @table("weston gone during the key wait", [
     # name, how the program runs, the signal that ends weston
     ("piped, weston killed with SIGKILL", "piped", signal.SIGKILL),
@@ -390,11 +379,5 @@ def compositor_lost(how, server_signal):
                                f"({len(got)} bytes, expected {len(results)})")
 
 
-def main():
-    global PROGRAM
-    PROGRAM = os.path.abspath(sys.argv[1])
-    return CASES.run(sys.argv[2] if len(sys.argv) > 2 else None)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(script_main(__doc__, CASES, globals()))
