@@ -17,6 +17,7 @@
 #include "platform/text_file_system.h"
 #include "spline/spline.h"
 #include "task/computing_run.h"
+#include "task/decimal.h"
 #include "task/loading.h"
 #include "task/results_file.h"
 #include "task/run_task.h"
