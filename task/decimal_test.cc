@@ -55,6 +55,54 @@ TEST(DecimalToBinary, AgreesWithACorrectlyRoundedReadingOfRandomLiterals) {
   EXPECT_GT(compared, 1500);
 }
 
+// The longest digit strings taken, at the scales that make the largest numbers of the exact
+// reading: the widest long division (10^5160 as the denominator), products just below and above
+// the extended range, tiny and huge values; one digit more is refused.
+TEST(DecimalToBinary, TheLongestDigitStringsAtTheEndsOfTheScale) {
+  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "the oracle is the x87 long double of x86";
+  const std::string nines(DECIMAL_DIGITS_MAX, '9');
+  std::string mixed;
+  for (size_t i = 0; i < DECIMAL_DIGITS_MAX; ++i) mixed += static_cast<char>('1' + i * 7 % 9);
+  const int max = static_cast<int>(DECIMAL_DIGITS_MAX);
+  const struct {
+    const std::string* digits;
+    int scale;
+  } cases[] = {
+      {&nines, -4960 - max},  // the far-below shortcut just misses: the widest division, zero
+      {&mixed, -4931 - max},  // just above the smallest normal
+      {&nines, -4932 - max},
+      {&mixed, -max},         // about 1
+      {&nines, 4932 - max},   // at the top of the range: rounds to the largest value
+      {&nines, 4933 - max},   // beyond it
+      {&mixed, 4931 - max},
+  };
+  for (const auto& c : cases) {
+    uint64_t significand;
+    int exponent;
+    bool inside =
+        decimal_to_binary(c.digits->data(), c.digits->size(), c.scale, significand, exponent);
+    std::string text = *c.digits + "e" + std::to_string(c.scale);
+    long double expected = std::strtold(text.c_str(), nullptr);
+    std::string shown = c.digits->substr(0, 3) + "...e" + std::to_string(c.scale);
+    if (std::isinf(expected)) {
+      EXPECT_FALSE(inside) << shown;
+      continue;
+    }
+    ASSERT_TRUE(inside) << shown;
+    if (std::fabs(expected) < std::ldexp(1.0L, -16382)) {
+      EXPECT_EQ(significand, 0u) << shown;
+      continue;
+    }
+    EXPECT_EQ(bits_of(extended_from_parts(false, significand, exponent).value()), bits_of(expected))
+        << shown;
+  }
+  const std::string longer = nines + "9";
+  uint64_t significand = 1;
+  int exponent = 1;
+  EXPECT_FALSE(decimal_to_binary(longer.data(), longer.size(), -max, significand, exponent));
+  EXPECT_EQ(significand, 0u);
+}
+
 // The literals that the program once read through a power function: 10^43 is the first power of
 // ten whose extended value the power function missed; digits beyond 19 at a tie round to even once.
 TEST(DecimalToBinary, LiteralsOfTheLoaderReadExactly) {
