@@ -1,7 +1,9 @@
 // Benchmarks of the computing run in process: loading and the whole report of a 101-node input
-// data file, build_spline with its report alone, and one eval_spline call.
+// data file, build_spline with its report alone, one eval_spline call, and the number reading and
+// writing alone.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +13,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/text_file_memory.h"
 #include "platform/text_file_system.h"
 #include "spline/spline.h"
 #include "task/computing_run.h"
+#include "task/decimal.h"
 #include "task/loading.h"
 #include "task/results_file.h"
 #include "task/run_task.h"
@@ -145,6 +149,53 @@ void BM_EvalSpline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EvalSpline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kNanosecond);
+
+// read_real over a file of literals; the argument picks them: 0 short ones (the common case, one
+// multiplication or division), 1 long digits and large powers of ten (the exact reading).
+void BM_ReadReals(benchmark::State& state) {
+  static const char* const SHORT[] = {"0", "1.5", "-2.25", "12.34", "0.001", "1e3", "-7.5e-2",
+                                      "123456.789"};
+  static const char* const LONG[] = {"0.1234567890123456789012345", "1e30", "-3.3e-35",
+                                     "98765432109876543210.5", "1.7e38", "2.5e-39",
+                                     "1.5e-4900", "1e-30"};
+  const char* const* texts = state.range(0) == 0 ? SHORT : LONG;
+  std::string bytes;
+  for (int k = 0; k < 16; ++k)
+    for (int i = 0; i < 8; ++i) bytes += std::string(texts[i]) + " ";
+  MemoryTextFiles files;
+  files.add_file("numbers", bytes);
+  for (auto _ : state) {
+    InputFile input;
+    input_open(input, files, "numbers", 7);
+    for (int i = 0; i < 128; ++i) benchmark::DoNotOptimize(read_real(input));
+    if (input.error != 0) {
+      state.SkipWithError("a literal did not read");
+      return;
+    }
+    input_close(input);
+  }
+  state.SetItemsProcessed(state.iterations() * 128);
+}
+BENCHMARK(BM_ReadReals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// format_fixed (6 wide, 3 decimals) and format_significant (14 digits) over stored values of
+// every magnitude the storage has.
+void BM_FormatReals(benchmark::State& state) {
+  Real values[64];
+  for (int i = 0; i < 64; ++i)
+    values[i] = store((i % 2 == 0 ? 1 : -1) * std::ldexp(0.7071067811865475244L, 4 * i - 127));
+  char out[FORMAT_FIXED_MAX];
+  for (auto _ : state) {
+    for (const Real& value : values) {
+      size_t length = state.range(0) == 0 ? format_fixed(value, 6, 3, out)
+                                          : format_significant(value, 14, out);
+      benchmark::DoNotOptimize(length);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_FormatReals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "spline/reals.h"
-#include "task/results_file.h"
+#include "task/decimal.h"
 
 namespace {
 std::string product_fixed(Real value, int width, int decimals) {

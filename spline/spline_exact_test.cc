@@ -22,6 +22,7 @@
 #include <cfloat>
 
 #include "spline/spline.h"
+#include "task/decimal.h"
 #include "task/loading.h"
 #include "task/results_file.h"
 #include "tests/test_support.h"

@@ -1,103 +1,176 @@
 #include "task/decimal.h"
 
-#include <vector>
+#include <cstring>
 
 namespace {
 constexpr int SMALLEST_EXPONENT = -16382 - 63;  // of the significand's lowest bit, normal values
 constexpr int LARGEST_EXPONENT = 16383 - 63;
+constexpr int EXPONENT_LIMIT = 4999;  // a literal's exponent stays below it in magnitude
+constexpr int SIGNIFICANT_DIGITS = 18;
 
-// A non-negative integer of any size, 32-bit limbs, the lowest first.
+// A non-negative integer of up to BIG_LIMBS 32-bit limbs, the lowest first. `size` limbs are in
+// use, the highest of them not zero (0 is the number 0); the limbs above them are never read, so a
+// new one costs nothing. The largest is the numerator of decimal_to_binary's long division:
+// 10^(4960 + DECIMAL_DIGITS_MAX) has 17142 bits, with 66 more for the quotient (538 limbs).
+constexpr int BIG_LIMBS = 560;
 struct Big {
-  std::vector<uint32_t> limb;
-
-  bool zero() const { return limb.empty(); }
-  void trim() {
-    while (!limb.empty() && limb.back() == 0) limb.pop_back();
-  }
-  void multiply_add(uint32_t factor, uint32_t addend) {
-    uint64_t carry = addend;
-    for (uint32_t& l : limb) {
-      uint64_t product = static_cast<uint64_t>(l) * factor + carry;
-      l = static_cast<uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) limb.push_back(static_cast<uint32_t>(carry));
-  }
-  int bits() const {
-    if (limb.empty()) return 0;
-    int count = static_cast<int>(limb.size() - 1) * 32;
-    for (uint32_t top = limb.back(); top != 0; top >>= 1) ++count;
-    return count;
-  }
-  bool bit(int index) const {
-    size_t word = static_cast<size_t>(index) / 32;
-    return word < limb.size() && ((limb[word] >> (index % 32)) & 1u) != 0;
-  }
-  void shift_left(int count) {
-    if (limb.empty() || count == 0) return;
-    limb.insert(limb.begin(), static_cast<size_t>(count / 32), 0u);
-    int rest = count % 32;
-    if (rest == 0) return;
-    uint32_t carry = 0;
-    for (uint32_t& l : limb) {
-      uint32_t next = l >> (32 - rest);
-      l = (l << rest) | carry;
-      carry = next;
-    }
-    if (carry != 0) limb.push_back(carry);
-  }
-  void shift_right(int count) {
-    size_t words = static_cast<size_t>(count / 32);
-    if (words >= limb.size()) {
-      limb.clear();
-      return;
-    }
-    limb.erase(limb.begin(), limb.begin() + static_cast<long>(words));
-    int rest = count % 32;
-    if (rest != 0) {
-      for (size_t i = 0; i < limb.size(); ++i) {
-        uint32_t high = i + 1 < limb.size() ? limb[i + 1] << (32 - rest) : 0;
-        limb[i] = (limb[i] >> rest) | high;
-      }
-    }
-    trim();
-  }
-  // The bits [from, from + 64) as a number, and whether any bit below `from` is set.
-  uint64_t bits_from(int from, bool& lower_set) const {
-    uint64_t value = 0;
-    for (int i = 63; i >= 0; --i) value = (value << 1) | (bit(from + i) ? 1u : 0u);
-    lower_set = false;
-    for (int i = 0; i < from && !lower_set; ++i) lower_set = bit(i);
-    return value;
-  }
+  uint32_t limb[BIG_LIMBS];
+  int size = 0;
 };
 
+void trim(Big& b) {
+  while (b.size > 0 && b.limb[b.size - 1] == 0) --b.size;
+}
+
+void set_value(Big& b, uint64_t value) {
+  b.limb[0] = static_cast<uint32_t>(value);
+  b.limb[1] = static_cast<uint32_t>(value >> 32);
+  b.size = 2;
+  trim(b);
+}
+
+uint64_t low_64(const Big& b) {  // the number when it fits in 64 bits
+  uint64_t value = 0;
+  for (int i = b.size < 2 ? b.size : 2; i-- > 0;) value = value << 32 | b.limb[i];
+  return value;
+}
+
+void multiply_add(Big& b, uint32_t factor, uint32_t addend) {  // b * factor + addend
+  uint64_t carry = addend;
+  for (int i = 0; i < b.size; ++i) {
+    uint64_t product = static_cast<uint64_t>(b.limb[i]) * factor + carry;
+    b.limb[i] = static_cast<uint32_t>(product);
+    carry = product >> 32;
+  }
+  if (carry != 0) b.limb[b.size++] = static_cast<uint32_t>(carry);
+}
+
+void multiply_small(Big& b, uint32_t factor) { multiply_add(b, factor, 0); }
+
+uint32_t divide_small(Big& b, uint32_t divisor) {  // returns the remainder
+  uint64_t remainder = 0;
+  for (int i = b.size - 1; i >= 0; --i) {
+    uint64_t part = (remainder << 32) | b.limb[i];
+    b.limb[i] = static_cast<uint32_t>(part / divisor);
+    remainder = part % divisor;
+  }
+  trim(b);
+  return static_cast<uint32_t>(remainder);
+}
+
+int bit_count(const Big& b) {
+  if (b.size == 0) return 0;
+  int count = (b.size - 1) * 32;
+  for (uint32_t top = b.limb[b.size - 1]; top != 0; top >>= 1) ++count;
+  return count;
+}
+
+bool bit(const Big& b, int index) {
+  int word = index / 32;
+  return word < b.size && ((b.limb[word] >> (index % 32)) & 1u) != 0;
+}
+
+bool any_below(const Big& b, int count) {  // whether one of the bits [0, count) is set
+  int words = count / 32 < b.size ? count / 32 : b.size;
+  for (int i = 0; i < words; ++i)
+    if (b.limb[i] != 0) return true;
+  int rest = count % 32;
+  return rest != 0 && words < b.size && (b.limb[words] & ((1u << rest) - 1)) != 0;
+}
+
+void shift_left(Big& b, int count) {
+  if (b.size == 0) return;
+  int words = count / 32;
+  int rest = count % 32;
+  int size = b.size;
+  if (rest == 0) {
+    for (int i = size - 1; i >= 0; --i) b.limb[i + words] = b.limb[i];
+    b.size = size + words;
+  } else {
+    uint32_t top = b.limb[size - 1] >> (32 - rest);
+    for (int i = size - 1; i > 0; --i)
+      b.limb[i + words] = (b.limb[i] << rest) | (b.limb[i - 1] >> (32 - rest));
+    b.limb[words] = b.limb[0] << rest;
+    b.size = size + words;
+    if (top != 0) b.limb[b.size++] = top;
+  }
+  for (int i = 0; i < words; ++i) b.limb[i] = 0;
+}
+
+void shift_right(Big& b, int count) {
+  int words = count / 32;
+  int rest = count % 32;
+  if (words >= b.size) {
+    b.size = 0;
+    return;
+  }
+  int size = b.size - words;
+  for (int i = 0; i < size; ++i) {
+    uint32_t low = b.limb[i + words];
+    if (rest != 0) {
+      uint32_t high = i + 1 < size ? b.limb[i + words + 1] << (32 - rest) : 0;
+      low = (low >> rest) | high;
+    }
+    b.limb[i] = low;
+  }
+  b.size = size;
+  trim(b);
+}
+
 int compare(const Big& a, const Big& b) {
-  if (a.limb.size() != b.limb.size()) return a.limb.size() < b.limb.size() ? -1 : 1;
-  for (size_t i = a.limb.size(); i-- > 0;)
+  if (a.size != b.size) return a.size < b.size ? -1 : 1;
+  for (int i = a.size; i-- > 0;)
     if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
   return 0;
 }
 
 void subtract(Big& a, const Big& b) {  // a >= b
   int64_t borrow = 0;
-  for (size_t i = 0; i < a.limb.size(); ++i) {
+  for (int i = 0; i < a.size; ++i) {
     int64_t difference = static_cast<int64_t>(a.limb[i]) - borrow -
-                         (i < b.limb.size() ? static_cast<int64_t>(b.limb[i]) : 0);
+                         (i < b.size ? static_cast<int64_t>(b.limb[i]) : 0);
     borrow = difference < 0 ? 1 : 0;
     a.limb[i] = static_cast<uint32_t>(difference + (borrow << 32));
   }
-  a.trim();
+  trim(a);
 }
 
-Big power_of_ten(int count) {
-  Big power;
-  power.limb.push_back(1);
-  for (; count >= 9; count -= 9) power.multiply_add(1000000000u, 0);
+void multiply(const Big& a, const Big& b, Big& product) {
+  product.size = a.size + b.size;
+  for (int i = 0; i < product.size; ++i) product.limb[i] = 0;
+  for (int i = 0; i < a.size; ++i) {
+    uint64_t carry = 0;
+    for (int j = 0; j < b.size; ++j) {
+      uint64_t sum = static_cast<uint64_t>(a.limb[i]) * b.limb[j] + product.limb[i + j] + carry;
+      product.limb[i + j] = static_cast<uint32_t>(sum);
+      carry = sum >> 32;
+    }
+    product.limb[i + b.size] += static_cast<uint32_t>(carry);
+  }
+  trim(product);
+}
+
+void power_of_ten(Big& power, int count) {
+  set_value(power, 1);
+  for (; count >= 9; count -= 9) multiply_small(power, 1000000000u);
   uint32_t rest = 1;
   for (; count > 0; --count) rest *= 10;
-  power.multiply_add(rest, 0);
-  return power;
+  multiply_small(power, rest);
+}
+
+// The number of decimal digits, nine at a time.
+void from_digits(Big& value, const char* digits, size_t count) {
+  value.size = 0;
+  size_t i = 0;
+  while (i < count) {
+    uint32_t factor = 1;
+    uint32_t part = 0;
+    for (int k = 0; k < 9 && i < count; ++k, ++i) {
+      factor *= 10;
+      part = part * 10 + static_cast<uint32_t>(digits[i] - '0');
+    }
+    multiply_add(value, factor, part);
+  }
 }
 
 // Rounds a significand of 64 bits plus the next bit (half) and whether more lie below (sticky),
@@ -111,91 +184,318 @@ void round_to_even(uint64_t& significand, int& exponent, bool half, bool sticky)
     }
   }
 }
+
+// value * 10^scale, scale >= 0, as the exact product: its top 64 bits, the next one and whether
+// any lies below.
+void scale_up(const Big& value, int scale, uint64_t& significand, int& exponent, bool& half,
+              bool& sticky) {
+  Big power;
+  power_of_ten(power, scale);
+  Big product;
+  multiply(value, power, product);
+  int bits = bit_count(product);
+  exponent = bits - 64;
+  if (bits <= 64) {
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): bits >= 1, value != 0
+    significand = low_64(product) << (64 - bits);
+    return;
+  }
+  significand = 0;
+  for (int i = bits - 1; i >= bits - 64; --i)
+    significand = (significand << 1) | (bit(product, i) ? 1u : 0u);
+  half = bit(product, bits - 65);
+  sticky = any_below(product, bits - 65);
+}
+
+// value / 10^count, count > 0: a quotient of 66 or 67 bits from the numerator or the denominator
+// shifted, by long division, the rest sticky.
+void scale_down(const Big& value, int count, uint64_t& significand, int& exponent, bool& half,
+                bool& sticky) {
+  Big numerator = value;
+  Big denominator;
+  power_of_ten(denominator, count);
+  int shift = bit_count(denominator) - bit_count(value) + 66;
+  if (shift >= 0)
+    shift_left(numerator, shift);
+  else
+    shift_left(denominator, -shift);
+  // One bit at a time, from the first place where the quotient can have a bit: the bits above it
+  // are the remainder to start with.
+  unsigned __int128 quotient = 0;
+  int first = bit_count(numerator) - bit_count(denominator);
+  Big remainder = numerator;
+  shift_right(remainder, first + 1);
+  for (int i = first; i >= 0; --i) {
+    shift_left(remainder, 1);
+    if (bit(numerator, i)) {
+      if (remainder.size == 0) set_value(remainder, 1);
+      else remainder.limb[0] |= 1u;
+    }
+    quotient <<= 1;
+    if (compare(remainder, denominator) >= 0) {
+      subtract(remainder, denominator);
+      quotient |= 1;
+    }
+  }
+  int bits = 0;
+  for (unsigned __int128 q = quotient; q != 0; q >>= 1) ++bits;
+  int drop = bits - 64;  // at least 2 by the choice of shift
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): drop >= 2, as above
+  significand = static_cast<uint64_t>(quotient >> drop);
+  half = ((quotient >> (drop - 1)) & 1) != 0;
+  unsigned __int128 below_half = quotient & ((static_cast<unsigned __int128>(1) << (drop - 1)) - 1);
+  sticky = below_half != 0 || remainder.size != 0;
+  exponent = drop - shift;
+}
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// floor(significand * 2^exponent * 10^scale), exactly, and whether the part dropped is at least
+// one half (so that rounding half away from zero goes up). The result must fit in 64 bits.
+uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more) {
+  Big w;
+  set_value(w, significand);
+  half_or_more = false;
+  int twos = exponent;
+  if (scale >= 0) {
+    constexpr uint32_t FIVE_TO_13 = 1220703125;  // the largest power of 5 in 32 bits
+    int fives = scale;
+    for (; fives >= 13; fives -= 13) multiply_small(w, FIVE_TO_13);
+    uint32_t rest = 1;
+    for (; fives > 0; --fives) rest *= 5;
+    if (rest > 1) multiply_small(w, rest);
+    twos += scale;
+  }
+  if (twos > 0) shift_left(w, twos);
+  if (twos < 0) {
+    half_or_more = bit(w, -twos - 1);
+    shift_right(w, -twos);
+  }
+  if (scale < 0) {
+    for (int i = 0; i < -scale; ++i) half_or_more = divide_small(w, 10) >= 5;
+  }
+  return low_64(w);
+}
+
+// The `count` significant digits (1..18) of a non-zero value's magnitude and its decimal exponent
+// e, with 10^e <= magnitude < 10^(e+1) before the rounding (half away from zero).
+void significant_digits(Real value, int count, char* digits, int& e) {
+  uint64_t significand;
+  int exponent;
+  split_real(value, significand, exponent);
+  // floor(log10(2) * binary exponent), one too low or too high at worst: corrected below.
+  int binary_exponent = exponent + 63;
+  e = (binary_exponent * 78913) >> 18;
+  uint64_t upper = 1;
+  for (int i = 0; i < count; ++i) upper *= 10;
+  uint64_t lower = upper / 10;
+  bool round_up;
+  uint64_t scaled;
+  for (;;) {  // the logarithm can be one off near powers of ten
+    scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
+    if (scaled >= upper) ++e;
+    else if (scaled < lower) --e;
+    else break;
+  }
+  if (round_up && ++scaled == upper) {
+    scaled = lower;
+    ++e;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+}
 }  // namespace
+
+bool parse_literal(const char* token, size_t length, Extended& value) {
+  if (length > LITERAL_MAX) return false;
+  size_t i = 0;
+  bool negative = false;
+  // cppcheck-suppress uninitvar ; token[0, length) is set by read_real
+  if (i < length && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+  char digits[LITERAL_MAX];
+  size_t count = 0;
+  int fraction_digits = 0;
+  bool seen_mantissa = false;
+  while (i < length && is_digit(token[i])) {
+    if (count > 0 || token[i] != '0') digits[count++] = token[i];  // leading zeros add nothing
+    ++i;
+    seen_mantissa = true;
+  }
+  if (i < length && token[i] == '.') {
+    ++i;
+    seen_mantissa = true;
+    while (i < length && is_digit(token[i])) {
+      if (count > 0 || token[i] != '0') digits[count++] = token[i];
+      ++i;
+      ++fraction_digits;
+    }
+  }
+  if (!seen_mantissa) return false;
+  int exponent = 0;
+  if (i < length && (token[i] == 'E' || token[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < length && (token[i] == '+' || token[i] == '-')) exponent_negative = token[i++] == '-';
+    if (i == length) return false;
+    while (i < length && is_digit(token[i])) {
+      exponent = exponent * 10 + (token[i++] - '0');
+      if (exponent >= EXPONENT_LIMIT) return false;
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i != length) return false;
+  int scale = exponent - fraction_digits;
+  if (count == 0) {
+    value = Extended(0);
+    return true;
+  }
+  if (count <= 19 && scale >= -27 && scale <= 27) {
+    uint64_t whole = 0;
+    for (size_t k = 0; k < count; ++k) whole = whole * 10 + static_cast<uint64_t>(digits[k] - '0');
+    uint64_t five_power = 1;
+    int magnitude = scale < 0 ? -scale : scale;
+    for (int k = 0; k < magnitude; ++k) five_power *= 5;
+    Extended mantissa = extended_from_parts(negative, whole, 0);
+    Extended power = extended_from_parts(false, five_power, magnitude);  // 10^|scale|
+    value = scale >= 0 ? mantissa * power : mantissa / power;
+    return true;
+  }
+  uint64_t significand;
+  int binary_exponent;
+  if (!decimal_to_binary(digits, count, scale, significand, binary_exponent)) return false;
+  value = extended_from_parts(negative, significand, binary_exponent);
+  return true;
+}
 
 bool decimal_to_binary(const char* digits, size_t count, int scale, uint64_t& significand,
                        int& exponent) {
   significand = 0;
   exponent = 0;
+  if (count > DECIMAL_DIGITS_MAX) return false;
   // Far below the range the answer needs no arithmetic: the value lies below 10^(count + scale).
   if (static_cast<long>(count) + scale < -4960) return true;  // below 2^-16445: zero
   Big value;
-  for (size_t i = 0; i < count; ++i) value.multiply_add(10, static_cast<uint32_t>(digits[i] - '0'));
-  value.trim();
-  if (value.zero()) return true;
+  from_digits(value, digits, count);
+  if (value.size == 0) return true;
   // value * 10^scale >= 2^(bits - 1) * 2^(scale * 3.3219) (log2(10) > 3.3219): at or above 2^16384
   // nothing is left to round.
-  if (scale > 0 && value.bits() - 1 + static_cast<long>(scale) * 33219 / 10000 >= 16384) return false;
+  if (scale > 0 && bit_count(value) - 1 + static_cast<long>(scale) * 33219 / 10000 >= 16384)
+    return false;
   bool half = false;
   bool sticky = false;
-  if (scale >= 0) {
-    Big power = power_of_ten(scale);
-    Big product;  // value * 10^scale
-    product.limb.assign(value.limb.size() + power.limb.size(), 0u);
-    for (size_t i = 0; i < value.limb.size(); ++i) {
-      uint64_t carry = 0;
-      for (size_t j = 0; j < power.limb.size(); ++j) {
-        uint64_t sum = static_cast<uint64_t>(value.limb[i]) * power.limb[j] + product.limb[i + j] + carry;
-        product.limb[i + j] = static_cast<uint32_t>(sum);
-        carry = sum >> 32;
-      }
-      product.limb[i + power.limb.size()] += static_cast<uint32_t>(carry);
-    }
-    product.trim();
-    int bits = product.bits();
-    if (bits <= 64) {
-      uint64_t whole = 0;
-      for (size_t i = product.limb.size(); i-- > 0;) whole = (whole << 32) | product.limb[i];
-      // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): bits >= 1, value != 0
-      significand = whole << (64 - bits);
-      exponent = bits - 64;
-    } else {
-      bool below = false;
-      significand = product.bits_from(bits - 64, below);
-      half = product.bit(bits - 65);
-      for (int i = 0; i < bits - 65 && !sticky; ++i) sticky = product.bit(i);
-      exponent = bits - 64;
-    }
-  } else {
-    // value / 10^k: a quotient of 66 or 67 bits from the numerator or the denominator shifted,
-    // the rest sticky.
-    Big numerator = value;
-    Big denominator = power_of_ten(-scale);
-    int shift = denominator.bits() - value.bits() + 66;
-    if (shift >= 0)
-      numerator.shift_left(shift);
-    else
-      denominator.shift_left(-shift);
-    // Long division, one bit at a time, from the first place where the quotient can have a bit:
-    // the bits above it are the remainder to start with.
-    unsigned __int128 quotient = 0;
-    int first = numerator.bits() - denominator.bits();
-    Big remainder = numerator;
-    remainder.shift_right(first + 1);
-    for (int i = first; i >= 0; --i) {
-      remainder.shift_left(1);
-      if (numerator.bit(i)) {
-        if (remainder.zero()) remainder.limb.push_back(1);
-        else remainder.limb[0] |= 1u;
-      }
-      quotient <<= 1;
-      if (compare(remainder, denominator) >= 0) {
-        subtract(remainder, denominator);
-        quotient |= 1;
-      }
-    }
-    int bits = 0;
-    for (unsigned __int128 q = quotient; q != 0; q >>= 1) ++bits;
-    int drop = bits - 64;  // at least 2 by the choice of shift
-    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): drop >= 2, as above
-    significand = static_cast<uint64_t>(quotient >> drop);
-    half = ((quotient >> (drop - 1)) & 1) != 0;
-    unsigned __int128 below_half = quotient & ((static_cast<unsigned __int128>(1) << (drop - 1)) - 1);
-    sticky = below_half != 0 || !remainder.zero();
-    exponent = drop - shift;
-  }
+  if (scale >= 0)
+    scale_up(value, scale, significand, exponent, half, sticky);
+  else
+    scale_down(value, -scale, significand, exponent, half, sticky);
   round_to_even(significand, exponent, half, sticky);
   if (exponent > LARGEST_EXPONENT) return false;
   if (exponent < SMALLEST_EXPONENT) significand = 0, exponent = 0;  // storage makes it 0 anyway
   return true;
+}
+
+size_t format_significant(Real value, int digits, char* out) {
+  size_t length = 0;
+  if (is_zero(value)) {
+    out[length++] = '0';
+    return length;
+  }
+  char d[SIGNIFICANT_DIGITS];
+  int e = 0;
+  significant_digits(value, digits, d, e);
+  int kept = digits;
+  while (kept > 1 && d[kept - 1] == '0') --kept;
+  if (is_negative(value)) out[length++] = '-';
+  if (e < -4 || e >= digits) {  // d.ddde+XX, as printf's %g
+    out[length++] = d[0];
+    if (kept > 1) {
+      out[length++] = '.';
+      for (int i = 1; i < kept; ++i) out[length++] = d[i];
+    }
+    out[length++] = 'e';
+    out[length++] = e < 0 ? '-' : '+';
+    int magnitude = e < 0 ? -e : e;
+    char exponent[8];
+    int count = 0;
+    do exponent[count++] = static_cast<char>('0' + magnitude % 10);
+    while ((magnitude /= 10) != 0);
+    if (count < 2) exponent[count++] = '0';
+    while (count > 0) out[length++] = exponent[--count];
+  } else if (e < 0) {  // 0.000ddd
+    out[length++] = '0';
+    out[length++] = '.';
+    for (int i = -1; i > e; --i) out[length++] = '0';
+    for (int i = 0; i < kept; ++i) out[length++] = d[i];
+  } else {  // ddd.ddd
+    for (int i = 0; i <= e; ++i) out[length++] = i < kept ? d[i] : '0';
+    if (kept > e + 1) {
+      out[length++] = '.';
+      for (int i = e + 1; i < kept; ++i) out[length++] = d[i];
+    }
+  }
+  return length;
+}
+
+size_t format_fixed(Real value, int width, int decimals, char* out) {
+  bool negative = is_negative(value);
+  char digits[SIGNIFICANT_DIGITS];
+  int e = 0;
+  int kept = 0;  // significant digits kept after the decimal rounding
+  if (!is_zero(value)) {
+    significant_digits(value, SIGNIFICANT_DIGITS, digits, e);
+    kept = SIGNIFICANT_DIGITS;
+  }
+  char text[FORMAT_FIXED_MAX];
+  size_t length = 0;
+  if (!is_zero(value) && e >= 36) {
+    text[length++] = negative ? '-' : ' ';
+    text[length++] = digits[0];
+    text[length++] = '.';
+    for (int i = 1; i < SIGNIFICANT_DIGITS; ++i) text[length++] = digits[i];
+    text[length++] = 'E';
+    text[length++] = '+';
+    for (int divisor = 1000; divisor > 0; divisor /= 10)
+      text[length++] = static_cast<char>('0' + e / divisor % 10);
+  } else {
+    if (kept > 0) {
+      int count = e + 1 + decimals;
+      if (count < 0) {
+        kept = 0;
+      } else if (count < SIGNIFICANT_DIGITS) {
+        // cppcheck-suppress legacyUninitvar ; digits are set whenever kept > 0
+        bool round_up = digits[count] >= '5';
+        kept = count;
+        if (round_up) {
+          int i = count - 1;
+          while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+          if (i >= 0) {
+            ++digits[i];
+          } else {  // the carry ran out of the first digit
+            digits[0] = '1';
+            kept = 1;
+            ++e;
+          }
+        }
+      }
+    }
+    auto digit_at = [&](int position) {  // position 0 is the first significant digit
+      return position >= 0 && position < kept ? digits[position] : '0';
+    };
+    if (negative) text[length++] = '-';
+    if (e < 0 || kept == 0) {
+      text[length++] = '0';
+    } else {
+      for (int i = 0; i <= e; ++i) text[length++] = digit_at(i);
+    }
+    if (decimals > 0) {
+      text[length++] = '.';
+      int first = (kept == 0) ? 0 : e + 1;  // position of the first decimal
+      for (int j = 0; j < decimals; ++j) text[length++] = kept == 0 ? '0' : digit_at(first + j);
+    }
+  }
+  size_t padding = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+  for (size_t i = 0; i < padding; ++i) out[i] = ' ';
+  std::memcpy(out + padding, text, length);
+  return padding + length;
 }

@@ -2,8 +2,8 @@
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "task/decimal.h"
 #include "task/loading.h"
-#include "task/results_file.h"
 
 void evaluate_points(TextFiles& files, const std::string& name, const ProblemData& problem) {
   if (problem.n < 1)

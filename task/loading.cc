@@ -1,6 +1,5 @@
 #include "task/loading.h"
 
-#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -12,74 +11,8 @@
 namespace {
 constexpr int CTRL_Z = KEY_CTRL_Z;
 constexpr size_t MAX_TOKEN = 64;
-constexpr int EXPONENT_LIMIT = 4999;
 constexpr int INVALID_NUMERIC_FORMAT = ERROR_INVALID_NUMERIC_FORMAT;
-
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// The value of a whole number literal, in extended precision; false when the token is none or the
-// value lies beyond the extended range. Up to 19 digits and powers of ten up to 10^27 (exact in
-// the format: 5^27 < 2^63) need one multiplication or division, rounded once; longer literals
-// and larger powers are rounded once from their exact value.
-bool parse_literal(const char* token, size_t length, Extended& value) {
-  size_t i = 0;
-  bool negative = false;
-  // cppcheck-suppress uninitvar ; token[0, length) is set by read_real
-  if (i < length && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-  char digits[MAX_TOKEN];
-  size_t count = 0;
-  int fraction_digits = 0;
-  bool seen_mantissa = false;
-  while (i < length && is_digit(token[i])) {
-    if (count > 0 || token[i] != '0') digits[count++] = token[i];  // leading zeros add nothing
-    ++i;
-    seen_mantissa = true;
-  }
-  if (i < length && token[i] == '.') {
-    ++i;
-    seen_mantissa = true;
-    while (i < length && is_digit(token[i])) {
-      if (count > 0 || token[i] != '0') digits[count++] = token[i];
-      ++i;
-      ++fraction_digits;
-    }
-  }
-  if (!seen_mantissa) return false;
-  int exponent = 0;
-  if (i < length && (token[i] == 'E' || token[i] == 'e')) {
-    ++i;
-    bool exponent_negative = false;
-    if (i < length && (token[i] == '+' || token[i] == '-')) exponent_negative = token[i++] == '-';
-    if (i == length) return false;
-    while (i < length && is_digit(token[i])) {
-      exponent = exponent * 10 + (token[i++] - '0');
-      if (exponent >= EXPONENT_LIMIT) return false;
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (i != length) return false;
-  int scale = exponent - fraction_digits;
-  if (count == 0) {
-    value = Extended(0);
-    return true;
-  }
-  if (count <= 19 && scale >= -27 && scale <= 27) {
-    uint64_t whole = 0;
-    for (size_t k = 0; k < count; ++k) whole = whole * 10 + static_cast<uint64_t>(digits[k] - '0');
-    uint64_t five_power = 1;
-    int magnitude = scale < 0 ? -scale : scale;
-    for (int k = 0; k < magnitude; ++k) five_power *= 5;
-    Extended mantissa = extended_from_parts(negative, whole, 0);
-    Extended power = extended_from_parts(false, five_power, magnitude);  // 10^|scale|
-    value = scale >= 0 ? mantissa * power : mantissa / power;
-    return true;
-  }
-  uint64_t significand;
-  int binary_exponent;
-  if (!decimal_to_binary(digits, count, scale, significand, binary_exponent)) return false;
-  value = extended_from_parts(negative, significand, binary_exponent);
-  return true;
-}
+static_assert(MAX_TOKEN <= LITERAL_MAX, "parse_literal takes every token");
 
 void take_name(const char* typed, size_t length, char* name, size_t& name_length) {
   name_length = length < USED_NAME_LENGTH ? length : USED_NAME_LENGTH;

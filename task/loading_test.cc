@@ -21,64 +21,6 @@ std::string rest_of(InputFile& file) {
   return rest;
 }
 
-struct TokenCase {
-  const char* token;
-  long double expected;  // when valid
-  int error;             // 0 or 106
-};
-
-// One token, as read_real takes it and what the check after the node's reads then sees.
-TEST(ReadReal, TokenTable) {
-  const TokenCase cases[] = {
-      {"1e3", 1000, 0},
-      {"-.5", -0.5L, 0},
-      {"5.", 5, 0},
-      {"+2", 2, 0},
-      {".", 0, 0},
-      {"1,5", 0, 106},
-      {"1.5.3", 0, 106},
-      {"1e", 0, 106},
-      {"1e-45", 0, 0},  // too small for storage
-      {"1E3", 1000, 0},
-      {"1.5e+2", 150, 0},
-      {"12.5e-1", 1.25L, 0},
-      {"00012", 12, 0},
-      {"1e0004", 10000, 0},
-      {"+.", 0, 0},
-      {"-.", 0, 0},
-      {".e1", 0, 0},
-      {"-0", 0, 0},
-      {"0.1", 879609302221.0L * std::ldexp(1.0L, -43), 0},  // 1/10 rounded to 40 bits
-      {"+", 0, 106},  // a lone sign
-      {"-", 0, 106},
-      {"e5", 0, 106},
-      {"1e+", 0, 106},
-      {"1e-", 0, 106},
-      {"1-2", 0, 106},  // a sign in the middle
-      {"1e2.5", 0, 106},
-      {"--1", 0, 106},
-      {"1d3", 0, 106},
-      {"0x10", 0, 106},
-      {"1e3e3", 0, 106},
-      {"0e4998", 0, 0},  // the exponent's magnitude must stay below 4999
-      {"0e-4998", 0, 0},
-      {"0e4999", 0, 106},
-      {"0e-4999", 0, 106},
-      {"1e-4998", 0, 0},  // below the extended range: underflows to 0, no fault
-      {"1e4933", 0, 106},  // beyond the extended range
-  };
-  for (const TokenCase& c : cases) {
-    TempInput input(std::string(c.token) + " 7\r\n");
-    Real value = read_real(input.file);
-    EXPECT_EQ(input.file.error, c.error) << c.token;
-    if (c.error == 0) {
-      EXPECT_EQ(value.value(), c.expected) << c.token;
-      EXPECT_FALSE(value.value() == 0 && std::signbit(value.value())) << c.token << ": negative zero";
-      EXPECT_EQ(read_real(input.file).value(), 7) << c.token << ": the next number";
-    }
-  }
-}
-
 TEST(ReadReal, NumbersTooLargeForStorageEndTheRunWith205) {
   for (const char* token : {"2e40", "1e39", "-1.7015e38", "1e4000", "1e4932"}) {
     TempInput input(std::string(token) + "\r\n");

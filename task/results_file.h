@@ -1,5 +1,5 @@
 // The results file: its lines in code page 866 with CR LF, each written with one call and
-// checked at once, and format_fixed, the number format of every real in it.
+// checked at once, every real in them in format_fixed's form (task/decimal.h).
 #pragma once
 
 #include <cstddef>
@@ -9,18 +9,6 @@
 #include "platform/text_file.h"
 #include "spline/reals.h"
 #include "spline/spline.h"
-
-// The longest text format_fixed makes (the exponent form is 26 characters).
-constexpr size_t FORMAT_FIXED_MAX = 64;
-
-// value with `decimals` places (0..18), right-aligned in `width` characters; never cut. Writes the
-// text into out (at least FORMAT_FIXED_MAX bytes) and returns its length.
-size_t format_fixed(Real value, int width, int decimals, char* out);
-
-// value with `digits` significant digits (1..18), exactly rounded half away from zero, trailing
-// zeros dropped, in the form of printf's %g: "0.6875", "-1.125", "1.3292279957849e+36", "2.5e-05".
-// Returns the length.
-size_t format_significant(Real value, int digits, char* out);
 
 void write_title_lines(OutputFile& results);           // the title and an empty line
 void write_node_row(OutputFile& results, int k, Real x, Real f);
