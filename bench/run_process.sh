@@ -9,7 +9,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
 runs="${2:-500}"
-spline="$build/spline"
+spline="$build/natspline"
 peer="$build/peer_gsl"
 spawn_bench="$build/spawn_bench"
 for program in "$spline" "$peer" "$spawn_bench"; do

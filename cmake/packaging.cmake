@@ -1,16 +1,16 @@
 # Installation and the Debian package.
 #
 #   cmake --install build [--prefix DIR]     # the program, its manual page, the menu entry
-#   cd build && cpack -G DEB                 # spline_<version>_<arch>.deb, installed under /usr
+#   cd build && cpack -G DEB                 # natspline_<version>_<arch>.deb, installed under /usr
 #
 # Installed (under the prefix):
-#   bin/spline
-#   share/man/man1/spline.1.gz                       docs/spline.1, gzip -9n at build time
-#   share/applications/spline.desktop                packaging/spline.desktop
-#   share/icons/hicolor/scalable/apps/spline.svg     packaging/spline.svg
-#   share/spline/spline-menu                         packaging/spline-menu, the entry's command
-#   share/doc/spline/changelog.gz                    packaging/changelog, gzip -9n at build time
-#   share/doc/spline/copyright                       packaging/copyright
+#   bin/natspline
+#   share/man/man1/natspline.1.gz                    docs/natspline.1, gzip -9n at build time
+#   share/applications/natspline.desktop             packaging/natspline.desktop
+#   share/icons/hicolor/scalable/apps/natspline.svg  packaging/natspline.svg
+#   share/natspline/natspline-menu                   packaging/natspline-menu, the entry's command
+#   share/doc/natspline/changelog.gz                    packaging/changelog, gzip -9n at build time
+#   share/doc/natspline/copyright                       packaging/copyright
 #
 # The desktop entry and its launcher name each other by absolute paths, written for /usr in
 # packaging/. They are rewritten at install time for the prefix actually installed to, so that
@@ -46,19 +46,19 @@ function(spline_gzip_document source output)
     VERBATIM)
 endfunction()
 
-set(SPLINE_MAN_GZ "${SPLINE_PACKAGING_BINARY_DIR}/man/spline.1.gz")
+set(SPLINE_MAN_GZ "${SPLINE_PACKAGING_BINARY_DIR}/man/natspline.1.gz")
 set(SPLINE_CHANGELOG_GZ "${SPLINE_PACKAGING_BINARY_DIR}/doc/changelog.gz")
-spline_gzip_document("${PROJECT_SOURCE_DIR}/docs/spline.1" "${SPLINE_MAN_GZ}")
+spline_gzip_document("${PROJECT_SOURCE_DIR}/docs/natspline.1" "${SPLINE_MAN_GZ}")
 spline_gzip_document("${SPLINE_PACKAGING_DIR}/changelog" "${SPLINE_CHANGELOG_GZ}")
 add_custom_target(spline_compressed_documents ALL DEPENDS "${SPLINE_MAN_GZ}" "${SPLINE_CHANGELOG_GZ}")
 
 # --- Install rules -----------------------------------------------------------------------------
 
-install(TARGETS spline RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS natspline RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${SPLINE_MAN_GZ}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${SPLINE_CHANGELOG_GZ}" "${SPLINE_PACKAGING_DIR}/copyright"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-install(FILES "${SPLINE_PACKAGING_DIR}/spline.svg"
+install(FILES "${SPLINE_PACKAGING_DIR}/natspline.svg"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
 # The launcher and the desktop entry, written and installed at install time: there
@@ -77,8 +77,8 @@ function(spline_full_dir dir out)
 endfunction()
 spline_full_dir("@CMAKE_INSTALL_BINDIR@" bindir)
 spline_full_dir("@CMAKE_INSTALL_DATADIR@" datadir)
-set(program "${bindir}/spline")
-set(launcher "${datadir}/spline/spline-menu")
+set(program "${bindir}/natspline")
+set(launcher "${datadir}/natspline/natspline-menu")
 
 # In sh double quotes, and in a desktop entry's Exec (quoted when it holds more than safe
 # characters; backslashes doubled once more for the string level of the entry file).
@@ -94,15 +94,15 @@ endif()
 string(SHA1 key "${CMAKE_INSTALL_PREFIX}")
 string(SUBSTRING "${key}" 0 12 key)
 set(written "@SPLINE_PACKAGING_BINARY_DIR@/install-time/${key}")
-file(READ "@SPLINE_PACKAGING_DIR@/spline-menu" text)
-string(REPLACE "\"/usr/bin/spline\"" "\"${program_sh}\"" text "${text}")
-file(WRITE "${written}/spline-menu" "${text}")
-file(READ "@SPLINE_PACKAGING_DIR@/spline.desktop" text)
-string(REPLACE "Exec=/usr/share/spline/spline-menu" "Exec=${launcher_exec}" text "${text}")
-file(WRITE "${written}/spline.desktop" "${text}")
+file(READ "@SPLINE_PACKAGING_DIR@/natspline-menu" text)
+string(REPLACE "\"/usr/bin/natspline\"" "\"${program_sh}\"" text "${text}")
+file(WRITE "${written}/natspline-menu" "${text}")
+file(READ "@SPLINE_PACKAGING_DIR@/natspline.desktop" text)
+string(REPLACE "Exec=/usr/share/natspline/natspline-menu" "Exec=${launcher_exec}" text "${text}")
+file(WRITE "${written}/natspline.desktop" "${text}")
 
-file(INSTALL DESTINATION "${datadir}/spline" TYPE PROGRAM FILES "${written}/spline-menu")
-file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${written}/spline.desktop")
+file(INSTALL DESTINATION "${datadir}/natspline" TYPE PROGRAM FILES "${written}/natspline-menu")
+file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${written}/natspline.desktop")
 ]])
 file(MAKE_DIRECTORY "${SPLINE_PACKAGING_BINARY_DIR}/install-time")
 install(SCRIPT "${SPLINE_PACKAGING_BINARY_DIR}/menu-files.cmake")
@@ -110,14 +110,14 @@ install(SCRIPT "${SPLINE_PACKAGING_BINARY_DIR}/menu-files.cmake")
 # --- The Debian package (cpack -G DEB) ---------------------------------------------------------
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME spline)
+set(CPACK_PACKAGE_NAME natspline)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "spline maintainers <maintainers@spline.invalid>")
-set(CPACK_PACKAGE_VENDOR "the spline authors")
+set(CPACK_PACKAGE_CONTACT "natspline maintainers <maintainers@natspline.invalid>")
+set(CPACK_PACKAGE_VENDOR "the natspline authors")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interpolate a tabulated function by a natural cubic spline")
 set(CPACK_PACKAGE_DESCRIPTION [[
-spline reads up to 101 nodes (x, f(x)) from a text file, computes the natural
+natspline reads up to 101 nodes (x, f(x)) from a text file, computes the natural
 cubic spline through them and writes a report: the nodes, the coefficients of
 the spline on every interval, and its value and derivative at the midpoint of
 every interval. It then plots the spline and its derivative in a window, or

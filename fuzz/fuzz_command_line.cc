@@ -1,9 +1,9 @@
 // parse_command_line on arbitrary argument vectors: the input's bytes split at NUL bytes (at most
-// 16 arguments after argv[0] = "spline"; each argument in a heap block of its own size, so that a
+// 16 arguments after argv[0] = "natspline"; each argument in a heap block of its own size, so that a
 // read past its end is seen), compared with a model of the command line written from
-// docs/spline.1 and --help:
+// docs/natspline.1 and --help:
 //   - never a crash; the action is RUN, HELP, VERSION or USAGE_ERROR, the model's one;
-//   - a USAGE_ERROR has one line, "spline: ...\n"; the other actions have no error text;
+//   - a USAGE_ERROR has one line, "natspline: ...\n"; the other actions have no error text;
 //   - a RUN from a non-empty vector is not the dialogue, and its request (names, options, the
 //     standard streams) is the model's;
 //   - a second parse of the same vector gives the same result.
@@ -32,13 +32,15 @@ Model usage_error() {
   return m;
 }
 
-// SPLINE [--plot] [--png FILE] [--svg FILE] [--utf8] [--eval FILE] [--help] [--version] INPUT
-// [RESULTS]; options anywhere, "--png=FILE" as well, "--" ends the options, "-" is an operand.
+// NATSPLINE [--plot] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] [-h | --help]
+// [-V | --version] INPUT [RESULTS]; options anywhere, "--png=FILE" as well, "--" ends the options,
+// "-" is an operand. The report to the standard output is UTF-8 unless --cp866; to a named
+// RESULTS code page 866 unless --utf8; both options together are a usage error.
 Model model(const std::vector<std::string>& args) {
   Model m;
   if (args.empty()) return m;
   m.dialogue = false;
-  bool help = false, version = false, options = true;
+  bool help = false, version = false, options = true, utf8 = false, cp866 = false;
   std::vector<std::string> operands;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -48,10 +50,11 @@ Model model(const std::vector<std::string>& args) {
       continue;
     }
     if (a == "--") options = false;
-    else if (a == "--help") help = true;
-    else if (a == "--version") version = true;
+    else if (a == "--help" || a == "-h") help = true;
+    else if (a == "--version" || a == "-V") version = true;
     else if (a == "--plot") m.plot = m.key_wait = true;
-    else if (a == "--utf8") m.utf8 = true;
+    else if (a == "--utf8") utf8 = true;
+    else if (a == "--cp866") cp866 = true;
     else {
       std::string* file = nullptr;
       std::string name;
@@ -81,8 +84,10 @@ Model model(const std::vector<std::string>& args) {
     return m;
   }
   if (operands.empty()) return usage_error();
+  if (utf8 && cp866) return usage_error();
   m.input_standard = operands[0] == "-";
   m.results_standard = operands.size() < 2 || operands[1] == "-";
+  m.utf8 = utf8 || (m.results_standard && !cp866);
   m.input = m.input_standard ? "" : operands[0];
   m.results = m.results_standard ? "" : operands[1];
   if (!m.eval.empty()) {
@@ -102,7 +107,7 @@ const char* action_name(int action) {
 }
 
 std::string describe(const std::vector<std::string>& args) {
-  std::string text = "spline";
+  std::string text = "natspline";
   for (const std::string& a : args) text += " \"" + escaped(a) + "\"";
   return text;
 }
@@ -132,10 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  // argv as main gets it: "spline", the arguments, a null pointer; each string its own block.
+  // argv as main gets it: "natspline", the arguments, a null pointer; each string its own block.
   std::vector<char*> argv;
-  argv.push_back(new char[7]);
-  std::memcpy(argv[0], "spline", 7);
+  argv.push_back(new char[10]);
+  std::memcpy(argv[0], "natspline", 10);
   for (const std::string& a : args) {
     char* copy = new char[a.size() + 1];
     std::memcpy(copy, a.c_str(), a.size() + 1);
@@ -155,9 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              what);
   FUZZ_CHECK(same(line, again), what + "; a second parse differs");
   if (line.action == CommandLine::USAGE_ERROR) {
-    FUZZ_CHECK(line.error.starts_with("spline: ") && line.error.ends_with("\n") &&
+    FUZZ_CHECK(line.error.starts_with("natspline: ") && line.error.ends_with("\n") &&
                    line.error.find('\n') == line.error.size() - 1,
-               what + "; not one line \"spline: ...\\n\"");
+               what + "; not one line \"natspline: ...\\n\"");
   } else {
     FUZZ_CHECK(line.error.empty(), what + "; an error text");
   }

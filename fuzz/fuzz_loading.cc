@@ -250,7 +250,7 @@ Expected model(const std::string& bytes) {
     w.skip_line();
     if ((missing || on_next_line) && !warned) {
       warned = true;
-      x.warning = "spline: warning: " + std::string(INPUT) + ":" + std::to_string(line) +
+      x.warning = "natspline: warning: " + std::string(INPUT) + ":" + std::to_string(line) +
                   ": node " + std::to_string(node) +
                   (missing ? " has no value: F is 0 (the data ended after its x)"
                            : " takes its value F from the next line") +

@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(nodes == MAX_NODES && coefficients == -1, "an end with 8: " + report);
   } else if (code == ERROR_INVALID_NUMERIC_FORMAT) {
     FUZZ_CHECK(coefficients == -1, "an end with 106 after loading: " + report);
-  } else if (coefficients >= 0) {  // a fault in the spline: its rows stop short
+  } else if (coefficients >= 0) {  // a fault in the natspline: its rows stop short
     FUZZ_CHECK(coefficients <= n && midpoints <= n && (coefficients < n || midpoints < n),
                "a fault after every row: " + report);
   }

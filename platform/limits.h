@@ -64,7 +64,7 @@ constexpr unsigned PLACE_DIVISION = 0x0002'0020;
 
 // Messages (UTF-8 in the source; the console's texts are shown in code page 866). The lines for
 // standard error stand without the program's name, which is put before each where it is written.
-inline constexpr char PROGRAM_NAME[] = "spline";
+inline constexpr char PROGRAM_NAME[] = "natspline";
 inline constexpr char GRAPHICS_FAILURE_LINE[] = "BGI Error: Graphics not initialized (use InitGraph)";
 inline constexpr char TOO_MANY_NODES_LINE[] =
     "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван.";

@@ -4,7 +4,7 @@
   (the cursor put at column 3 row 10 and shown);
 - echo: from a key written to the terminal to the end of the frame that shows it.
 
-Usage: scripts/bench-terminal.py [PROGRAM] [RUNS]   (default build/spline, 50 runs)
+Usage: scripts/bench-terminal.py [PROGRAM] [RUNS]   (default build/natspline, 50 runs)
 """
 import os
 import statistics
@@ -16,7 +16,7 @@ from e2e_harness import (  # noqa: E402
     FIRST_FIELD_READY, SHOW_CURSOR, TITLE_SCREEN_DRAWN, PtyRun, Workdir, environment)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAM = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "spline"))
+PROGRAM = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "natspline"))
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 50
 ENV = environment()
 

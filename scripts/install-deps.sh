@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing spline needs on Debian 12.
+# Installs what building, running and testing natspline needs on Debian 12.
 # Usage: install-deps.sh [run|test|all]: run builds and starts the program; test (the default)
 # adds the unit and end-to-end tests; all adds the stages CI runs (sanitizers, fuzzers, valgrind,
 # static checks, the package and its install in a fresh root, the cross build for arm64).

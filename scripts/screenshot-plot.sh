@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target spline >/dev/null
+cmake --build build -j "$(nproc)" --target natspline >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp sample/nodes.dat "$work/"
@@ -13,5 +13,5 @@ cp sample/nodes.dat "$work/"
 # wait when standard input ends (no window is open).
 printf '\r\nnodes.dat\r\nresults.txt\r\n' |
   (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY SPLINE_PLOT_PNG="$root/docs/plot.png" \
-    setsid -w "$root/build/spline")
+    setsid -w "$root/build/natspline")
 echo "docs/plot.png: $(identify -format '%wx%h %[colors] colours' docs/plot.png 2>/dev/null || echo written)"

@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target spline >/dev/null
-python3 scripts/screenshots_terminal.py build/spline sample/nodes.dat docs
+cmake --build build -j "$(nproc)" --target natspline >/dev/null
+python3 scripts/screenshots_terminal.py build/natspline sample/nodes.dat docs

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds spline with warnings as errors and runs every test: the unit and
+# Installs what is missing, builds natspline with warnings as errors and runs every test: the unit and
 # end-to-end tests always; with CI=true (or --all) also the sanitizer build and its tests, the pipe
 # tests under valgrind, the fuzzers, the static checks and the package with its install in a fresh
 # root. Each stage says how long it took. Usage: test.sh [--all]
@@ -51,7 +51,7 @@ sanitizers() {
 # descriptors (valgrind needs some of its own) and the literals beyond the double range (valgrind
 # computes the 80-bit format in double precision).
 valgrind_pipe() {
-  SPLINE_UNDER_VALGRIND="$PWD/build/spline" \
+  SPLINE_UNDER_VALGRIND="$PWD/build/natspline" \
     SPLINE_E2E_LEAVE_OUT='no file descriptor left|1e4998' \
     python3 tests/e2e_pipe.py tests/under_valgrind.sh
 }
@@ -71,7 +71,7 @@ cross_arm64() {
   for machine in build build-arm64; do
     runner=""
     [ "$machine" = build-arm64 ] && runner="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
-    $runner "$machine/spline" --png "$work/$machine.png" sample/nodes.dat "$work/$machine.txt"
+    $runner "$machine/natspline" --png "$work/$machine.png" sample/nodes.dat "$work/$machine.txt"
   done
   cmp "$work/build.txt" "$work/build-arm64.txt"
   cmp "$work/build.png" "$work/build-arm64.png"

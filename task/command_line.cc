@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/limits.h"
+
 namespace {
-const char USAGE[] = "usage: spline [--plot] [--png FILE] [--svg FILE] [--utf8] [--eval FILE] INPUT [RESULTS]";
+const std::string NAME = PROGRAM_NAME;
+const std::string USAGE = "usage: " + NAME +
+                          " [--plot] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
+                          "INPUT [RESULTS]";
 
 // An argument as a message shows it: control characters written as escapes, so that the message
 // stays one line.
@@ -30,7 +35,7 @@ std::string shown(const char* argument) {
 CommandLine usage_error(const std::string& problem) {
   CommandLine line;
   line.action = CommandLine::USAGE_ERROR;
-  line.error = "spline: " + problem + "; " + USAGE + " (spline --help says more)\n";
+  line.error = NAME + ": " + problem + "; " + USAGE + " (" + NAME + " --help says more)\n";
   return line;
 }
 
@@ -56,27 +61,28 @@ bool option_with_file(const char* argument, const char* name, int& i, int argc,
 }  // namespace
 
 std::string usage_text() {
-  return std::string(USAGE) + "\n"
-         "       spline                (the dialogue: a title screen and two prompts)\n"
+  return USAGE + "\n"
+         "       " + NAME + "             (the dialogue: a title screen and two prompts)\n"
          "\n"
          "Interpolates the nodes of INPUT by a natural cubic spline and writes the report (the\n"
          "nodes, the coefficients of every interval, value and derivative at every midpoint) to\n"
          "RESULTS. INPUT '-' is the standard input; RESULTS absent or '-' is the standard output.\n"
-         "Reports are code page 866 with CR LF, except to a terminal, which gets them as --utf8.\n"
+         "A named RESULTS file gets code page 866 with CR LF; the standard output UTF-8 with LF.\n"
          "\n"
          "  --plot        draw the plot in a window and wait for a key\n"
          "  --png FILE    write the plot as a PNG picture (640x480)\n"
          "  --svg FILE    write the plot as an SVG picture (640x480)\n"
-         "  --utf8        write the report in UTF-8 with LF line ends\n"
+         "  --utf8        write the report in UTF-8 with LF line ends (also to a named RESULTS)\n"
+         "  --cp866       write the report in code page 866 with CR LF (also to standard output)\n"
          "  --eval FILE   for each abscissa of FILE ('-': standard input), one per line, write\n"
          "                'x S(x) S'(x)' to standard output; the report only to a named RESULTS\n"
-         "  --help        show this text\n"
-         "  --version     show the version\n"
+         "  -h, --help    show this text\n"
+         "  -V, --version show the version\n"
          "\n"
-         "Exit status: 0 after a normal run; see spline(1) for the others.\n";
+         "Exit status: 0 after a normal run; see " + NAME + "(1) for the others.\n";
 }
 
-std::string version_line() { return std::string("spline ") + SPLINE_VERSION + "\n"; }
+std::string version_line() { return NAME + " " + SPLINE_VERSION + "\n"; }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;
@@ -85,6 +91,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   request.dialogue = false;
   bool help = false;
   bool version = false;
+  bool utf8 = false;
+  bool cp866 = false;
   bool options_ended = false;
   std::string operands[3];
   int operand_count = 0;
@@ -97,15 +105,17 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       operands[operand_count++] = argument;
     } else if (std::strcmp(argument, "--") == 0) {
       options_ended = true;
-    } else if (std::strcmp(argument, "--help") == 0) {
+    } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
       help = true;
-    } else if (std::strcmp(argument, "--version") == 0) {
+    } else if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) {
       version = true;
     } else if (std::strcmp(argument, "--plot") == 0) {
       request.plot = true;
       request.key_wait = true;
     } else if (std::strcmp(argument, "--utf8") == 0) {
-      request.utf8 = true;
+      utf8 = true;
+    } else if (std::strcmp(argument, "--cp866") == 0) {
+      cp866 = true;
     } else if (option_with_file(argument, "--png", i, argc, argv, request.pictures.png, problem) ||
                option_with_file(argument, "--svg", i, argc, argv, request.pictures.svg, problem) ||
                option_with_file(argument, "--eval", i, argc, argv, request.eval_name, problem)) {
@@ -123,10 +133,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     return line;
   }
   if (operand_count == 0) return usage_error("the input data file is missing");
+  if (utf8 && cp866) return usage_error("--utf8 and --cp866 ask for two encodings of one report");
   line.input_is_standard = operands[0] == "-";
   line.results_is_standard = operand_count < 2 || operands[1] == "-";
   request.input_name = line.input_is_standard ? "" : operands[0];
   request.results_name = line.results_is_standard ? "" : operands[1];
+  // The standard output is read by people and text tools: UTF-8 there, unless asked otherwise; a
+  // named results file keeps the report's own bytes.
+  request.utf8 = utf8 || (line.results_is_standard && !cp866);
   if (!request.eval_name.empty()) {
     request.evaluate = true;
     bool points_standard = request.eval_name == "-";

@@ -1,5 +1,5 @@
-// The command line: `spline` alone is the dialogue; `spline [OPTIONS] INPUT [RESULTS]` a run with
-// no screens. A usage error is returned as its one line for standard error (exit EXIT_USAGE).
+// The command line: the program's name alone is the dialogue; with [OPTIONS] INPUT [RESULTS] a run
+// with no screens. A usage error is returned as its one line for standard error (exit EXIT_USAGE).
 #pragma once
 
 #include <string>

@@ -26,16 +26,19 @@ TEST(CommandLine, RunsAndTheirRequests) {
     bool report, utf8, plot, key_wait, evaluate;
     std::string png, svg, eval;
   };
+  // The report is UTF-8 on the standard output, code page 866 in a named file, unless asked.
   const Case cases[] = {
-      {{"nodes.dat"}, "nodes.dat", "", true, false, false, false, false, "", "", ""},
-      {{"-", "-"}, "", "", true, false, false, false, false, "", "", ""},
+      {{"nodes.dat"}, "nodes.dat", "", true, true, false, false, false, "", "", ""},
+      {{"-", "-"}, "", "", true, true, false, false, false, "", "", ""},
+      {{"--cp866", "in"}, "in", "", true, false, false, false, false, "", "", ""},
+      {{"--cp866", "in", "out"}, "in", "out", true, false, false, false, false, "", "", ""},
       {{"--utf8", "a b", "out"}, "a b", "out", true, true, false, false, false, "", "", ""},
       {{"--plot", "in", "out"}, "in", "out", true, false, true, true, false, "", "", ""},
-      {{"--png", "p.png", "in"}, "in", "", true, false, true, false, false, "p.png", "", ""},
-      {{"--svg=p.svg", "--png=q.png", "in"}, "in", "", true, false, true, false, false, "q.png", "p.svg", ""},
-      {{"--eval", "points", "in"}, "in", "", false, false, false, false, true, "", "", "points"},
+      {{"--png", "p.png", "in"}, "in", "", true, true, true, false, false, "p.png", "", ""},
+      {{"--svg=p.svg", "--png=q.png", "in"}, "in", "", true, true, true, false, false, "q.png", "p.svg", ""},
+      {{"--eval", "points", "in"}, "in", "", false, true, false, false, true, "", "", "points"},
       {{"--eval", "-", "in", "out"}, "in", "out", true, false, false, false, true, "", "", ""},
-      {{"--", "--plot"}, "--plot", "", true, false, false, false, false, "", "", ""},
+      {{"--", "--plot"}, "--plot", "", true, true, false, false, false, "", "", ""},
   };
   for (const Case& c : cases) {
     CommandLine line = parse(c.arguments);
@@ -58,14 +61,18 @@ TEST(CommandLine, RunsAndTheirRequests) {
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {
   EXPECT_EQ(parse({"--help"}).action, CommandLine::HELP);
+  EXPECT_EQ(parse({"-h", "in"}).action, CommandLine::HELP);
   EXPECT_EQ(parse({"in", "--version"}).action, CommandLine::VERSION);
-  EXPECT_EQ(version_line(), "spline 1.0.0\n");
-  EXPECT_EQ(usage_text().rfind("usage: spline ", 0), 0u);
+  EXPECT_EQ(parse({"-V"}).action, CommandLine::VERSION);
+  EXPECT_EQ(version_line(), "natspline 1.1.0\n");
+  EXPECT_EQ(usage_text().rfind("usage: natspline ", 0), 0u);
   const struct {
     std::vector<const char*> arguments;
     const char* says;
   } errors[] = {
       {{"--colour", "in"}, "unknown option '--colour'"},
+      {{"-v", "in"}, "unknown option '-v'"},
+      {{"--utf8", "--cp866", "in"}, "--utf8 and --cp866 ask for two encodings of one report"},
       {{"-x", "in"}, "unknown option '-x'"},
       {{"--pngx", "p.png", "in"}, "unknown option '--pngx'"},
       {{"--png", "p.png", "--svg", "p.svg", "in", "r", "--bogus"}, "unknown option '--bogus'"},
@@ -89,7 +96,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   for (const auto& e : errors) {
     CommandLine line = parse(e.arguments);
     EXPECT_EQ(line.action, CommandLine::USAGE_ERROR) << e.says;
-    EXPECT_EQ(line.error, "spline: " + std::string(e.says) + "; " + usage + " (spline --help says more)\n");
+    EXPECT_EQ(line.error, "natspline: " + std::string(e.says) + "; " + usage + " (natspline --help says more)\n");
   }
 }
 
@@ -113,9 +120,9 @@ TEST(CommandLine, TwoPicturesOfOneFileAreAUsageError) {
     check_named_files(line, files);
     EXPECT_EQ(line.action, c.action) << c.arguments[1];
     if (c.action != CommandLine::USAGE_ERROR) continue;
-    EXPECT_EQ(line.error, "spline: the pictures of --png 'p' and --svg 'p' are one file; usage: "
-                          "spline [--plot] [--png FILE] [--svg FILE] [--utf8] [--eval FILE] "
-                          "INPUT [RESULTS] (spline --help says more)\n");
+    EXPECT_EQ(line.error, "natspline: the pictures of --png 'p' and --svg 'p' are one file; usage: "
+                          "natspline [--plot] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
+                          "INPUT [RESULTS] (natspline --help says more)\n");
   }
   CommandLine dialogue = parse({});
   check_named_files(dialogue, files);

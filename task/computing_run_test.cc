@@ -87,10 +87,10 @@ TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
 // spline, the file and the place of a bad number, the Russian message of too many nodes.
 TEST(ComputingRun, SaysWhatTheProgramSays) {
   EXPECT_EQ(compute_from_bytes("0 0\n0 1\n1 0\n").standard_error,
-            "spline: at node 1 (between X[0], X[1] and X[2]), solving for the coefficients c "
+            "natspline: at node 1 (between X[0], X[1] and X[2]), solving for the coefficients c "
             "(run-time error 200)\n");
   EXPECT_EQ(compute_from_bytes("0 0\n1 2e40\n").standard_error,
-            "spline: input:2:3: '2e40' is too large for a stored real (run-time error 205)\n");
+            "natspline: input:2:3: '2e40' is too large for a stored real (run-time error 205)\n");
   ComputingRun run = compute_from_bytes(straight_nodes(102));
   EXPECT_EQ(run.exit_code, EXIT_TOO_MANY_NODES);
   EXPECT_TRUE(run.results.ends_with("     X[100]=100.00  F[100]=  1.00\r\n"));

@@ -209,7 +209,7 @@ TEST(LoadProblem, NodesFromTheLinesOfTheFile) {
 TEST(LoadProblem, OneNumberOnALineIsWarnedOnce) {
   struct Case {
     const char* bytes;
-    const char* warning;  // after "spline: warning: FILE:"
+    const char* warning;  // after "natspline: warning: FILE:"
   };
   const Case cases[] = {
       {"0 1\r\n2\r\n3\r\n4\r\n5\r\n", "2: node 1 takes its value F from the next line"},
@@ -220,7 +220,7 @@ TEST(LoadProblem, OneNumberOnALineIsWarnedOnce) {
   for (const Case& c : cases) {
     Loaded loaded = load(c.bytes);
     std::string expected =
-        c.warning == nullptr ? "" : "spline: warning: " + loaded.path + ":" + c.warning + "\n";
+        c.warning == nullptr ? "" : "natspline: warning: " + loaded.path + ":" + c.warning + "\n";
     EXPECT_EQ(loaded.warnings, expected) << c.bytes;
   }
 }

@@ -59,8 +59,6 @@ int main(int argc, char** argv) {
   }
   RunRequest& request = line.request;
   if (request.dialogue) request.pictures = dialogue_pictures();
-  // A report for the user's terminal is written to be read there.
-  if (!request.dialogue && line.results_is_standard && isatty(STDOUT_FILENO)) request.utf8 = true;
 
   install_last_nets();
   // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the

@@ -115,7 +115,7 @@ TEST(RunProgram, ARunTimeErrorKeepsTheRowsAndWritesItsLineBeforeTheRestore) {
   EXPECT_EQ(p.results(), cp866("       Исходные данные по задаче\r\n\r\n"
                                "     X[0]=  0.00  F[0]=  0.00\r\n"));
   EXPECT_EQ(p.files.standard_error(),
-            "spline: nodes.dat:2:1: '1,5' is not a number (run-time error 106)\n");
+            "natspline: nodes.dat:2:1: '1,5' is not a number (run-time error 106)\n");
   EXPECT_EQ(p.log, (Log{"standard output", "terminal given back", "standard error"}));
   EXPECT_EQ(p.files.open_handles(), 0);
 }
@@ -131,7 +131,7 @@ TEST(RunProgram, ARunTimeErrorOnTheConsolesOwnScreenIsShownAtItsCursor) {
   EXPECT_EQ(console.text_at(46, 11, 31), "Runtime error 002 at 0001:0010.");
   EXPECT_EQ(p.files.standard_output(), "");
   EXPECT_EQ(p.files.file("out.txt"), nullptr);  // nothing created after the failed open
-  EXPECT_EQ(p.files.standard_error(), "spline: cannot open 'missing.dat': No such file or "
+  EXPECT_EQ(p.files.standard_error(), "natspline: cannot open 'missing.dat': No such file or "
                                       "directory (run-time error 002)\n");
   EXPECT_EQ(log, (Log{"line on the screen", "terminal given back"}));
 }
@@ -141,7 +141,7 @@ TEST(RunProgram, AnUnexpectedExceptionEndsWith70AndOneLineAfterTheRestore) {
   LoggingGraphics graphics(p.console, p.log, true);
   EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_UNEXPECTED);
   EXPECT_EQ(p.results(), fixture("arc.txt"));  // handed over before the plot began
-  EXPECT_EQ(p.files.standard_error(), "spline: unexpected failure: the screen could not be made\n");
+  EXPECT_EQ(p.files.standard_error(), "natspline: unexpected failure: the screen could not be made\n");
   EXPECT_EQ(p.log, (Log{"terminal given back", "standard error"}));
 }
 
@@ -151,7 +151,7 @@ TEST(RunProgram, AFailureWhileTheRunEndsKeepsTheFirstEndAndIsSaidAfterIt) {
   LoggingGraphics graphics(p.console, p.log, false, true);
   EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_SIGNAL_BASE + SIGHUP);
   EXPECT_EQ(p.results(), fixture("arc.txt"));
-  EXPECT_EQ(p.files.standard_error(), "spline: cannot write the picture 'x.png': No space\n");
+  EXPECT_EQ(p.files.standard_error(), "natspline: cannot write the picture 'x.png': No space\n");
   EXPECT_EQ(p.log, (Log{"graphics left", "terminal given back", "standard error"}));
   EXPECT_EQ(p.console.restores, 1);
 }

@@ -45,12 +45,13 @@ ONE_NODE = b"5 5\r\n"
 KEPT = b"an older results file\r\n"
 POINTS = b"0.5\n1.5\n"
 
-USAGE = b"usage: spline [--plot] [--png FILE] [--svg FILE] [--utf8] [--eval FILE] INPUT [RESULTS]"
+USAGE = (b"usage: natspline [--plot] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
+         b"INPUT [RESULTS]")
 OPTIONS = (b"--plot", b"--png FILE", b"--svg FILE", b"--utf8", b"--eval FILE", b"--help",
            b"--version")
-NAME_REFUSED = (b"spline: a typed file name holds a character that code page 866 lacks; "
+NAME_REFUSED = (b"natspline: a typed file name holds a character that code page 866 lacks; "
                 b"nothing was opened\n")
-NO_PLOT = b"spline: fewer than two nodes: no plot is drawn\n"
+NO_PLOT = b"natspline: fewer than two nodes: no plot is drawn\n"
 GRAPHICS_FAILURE = GRAPHICS_FAILURE_LINE.encode() + b"\n"
 
 # The 16 colours of the graphics screen, and those of the plot.
@@ -63,7 +64,7 @@ SVG = "{http://www.w3.org/2000/svg}"
 
 
 def usage_error(problem):
-    return b"spline: " + problem.encode() + b"; " + USAGE + b" (spline --help says more)\n"
+    return b"natspline: " + problem.encode() + b"; " + USAGE + b" (natspline --help says more)\n"
 
 
 def runtime_error(code, place):
@@ -184,6 +185,8 @@ def expect_run(done, code, stdout, stderr, what=""):
 # === 1. Command lines ==========================================================================
 
 ARC_REPORT = fixture("arc.txt")
+# The same report as the standard output gets it by default: UTF-8 with LF.
+ARC_REPORT_UTF8 = ARC_REPORT.decode("cp866").replace("\r\n", "\n").encode("utf-8")
 
 # label, arguments, standard input, exit code, standard output, standard error, files created.
 # Usage errors: two rows for the process (exit 64, one line, nothing created); the parser's table
@@ -192,35 +195,41 @@ COMMAND_LINES = [
     ("--help: the usage on standard output", ["--help"], b"", EXIT_NORMAL, HELP, b"", {}),
     ("--help with operands runs nothing", ["--help", "nodes.dat", "r.txt"], b"", EXIT_NORMAL,
      HELP, b"", {}),
-    ("--version", ["--version"], b"", EXIT_NORMAL, b"spline 1.0.0\n", b"", {}),
+    ("--version", ["--version"], b"", EXIT_NORMAL, b"natspline 1.1.0\n", b"", {}),
     ("--version with operands runs nothing", ["nodes.dat", "r.txt", "--version"], b"",
-     EXIT_NORMAL, b"spline 1.0.0\n", b"", {}),
+     EXIT_NORMAL, b"natspline 1.1.0\n", b"", {}),
     ("an unknown option", ["--bogus", "nodes.dat", "r.txt"], b"", EXIT_USAGE, b"",
      usage_error("unknown option '--bogus'"), {}),
     ("--eval - with INPUT -", ["--eval", "-", "-", "r.txt"], ARC, EXIT_USAGE, b"",
      usage_error("'--eval -' and INPUT '-' cannot both read the standard input"), {}),
     ("INPUT missing", ["absent.dat", "r.txt"], b"", ERROR_FILE_NOT_FOUND,
      runtime_error(2, PLACE_OPEN_INPUT),
-     b"spline: cannot open 'absent.dat': No such file or directory (run-time error 002)\n", {}),
+     b"natspline: cannot open 'absent.dat': No such file or directory (run-time error 002)\n", {}),
     ("INPUT missing, the report for standard output", ["absent.dat"], b"", ERROR_FILE_NOT_FOUND,
      runtime_error(2, PLACE_OPEN_INPUT),
-     b"spline: cannot open 'absent.dat': No such file or directory (run-time error 002)\n", {}),
+     b"natspline: cannot open 'absent.dat': No such file or directory (run-time error 002)\n", {}),
     ("INPUT a folder", ["sub", "r.txt"], b"", ERROR_ACCESS_DENIED,
      runtime_error(5, PLACE_OPEN_INPUT),
-     b"spline: cannot open 'sub': Is a directory (run-time error 005)\n", {}),
+     b"natspline: cannot open 'sub': Is a directory (run-time error 005)\n", {}),
     ("RESULTS in a missing folder", ["nodes.dat", "nodir/r.txt"], b"", ERROR_PATH_NOT_FOUND,
      runtime_error(3, PLACE_CREATE_RESULTS),
-     b"spline: cannot create 'nodir/r.txt': No such file or directory (run-time error 003)\n", {}),
+     b"natspline: cannot create 'nodir/r.txt': No such file or directory (run-time error 003)\n", {}),
     ("RESULTS an existing folder", ["nodes.dat", "sub"], b"", ERROR_ACCESS_DENIED,
      runtime_error(5, PLACE_CREATE_RESULTS),
-     b"spline: cannot create 'sub': Is a directory (run-time error 005)\n", {}),
+     b"natspline: cannot create 'sub': Is a directory (run-time error 005)\n", {}),
     ("INPUT - reads the nodes from standard input", ["-", "r.txt"], ARC, EXIT_NORMAL, b"", b"",
      {"r.txt": ARC_REPORT}),
-    ("RESULTS - writes the report to standard output in code page 866", ["nodes.dat", "-"], b"",
-     EXIT_NORMAL, ARC_REPORT, b"", {}),
+    ("RESULTS - writes the report to standard output in UTF-8", ["nodes.dat", "-"], b"",
+     EXIT_NORMAL, ARC_REPORT_UTF8, b"", {}),
     ("no RESULTS writes the report to standard output", ["nodes.dat"], b"", EXIT_NORMAL,
-     ARC_REPORT, b"", {}),
-    ("INPUT - and RESULTS -", ["-", "-"], ARC, EXIT_NORMAL, ARC_REPORT, b"", {}),
+     ARC_REPORT_UTF8, b"", {}),
+    ("--cp866: the standard output gets the results file's bytes", ["--cp866", "nodes.dat"], b"",
+     EXIT_NORMAL, ARC_REPORT, b"", {}),
+    ("--cp866 with a named RESULTS changes nothing", ["--cp866", "nodes.dat", "r.txt"], b"",
+     EXIT_NORMAL, b"", b"", {"r.txt": ARC_REPORT}),
+    ("INPUT - and RESULTS -", ["-", "-"], ARC, EXIT_NORMAL, ARC_REPORT_UTF8, b"", {}),
+    ("-h is --help", ["-h"], b"", EXIT_NORMAL, HELP, b"", {}),
+    ("-V is --version", ["-V", "nodes.dat"], b"", EXIT_NORMAL, b"natspline 1.1.0\n", b"", {}),
     ("-- ends the options", ["--", "-arc.dat", "r.txt"], b"", EXIT_NORMAL, b"", b"",
      {"r.txt": ARC_REPORT}),
     ("options after the operands", ["nodes.dat", "r.txt", "--png", "p.png"], b"", EXIT_NORMAL,
@@ -231,7 +240,7 @@ COMMAND_LINES = [
                                             "r.txt"], b"", EXIT_NORMAL, b"", b"",
      {"r.txt": ARC_REPORT, "p.png": PNG_PICTURE, "p.svg": SVG_PICTURE}),
     ("--svg=FILE with the report on standard output", ["--svg=p.svg", "nodes.dat"], b"",
-     EXIT_NORMAL, ARC_REPORT, b"", {"p.svg": SVG_PICTURE}),
+     EXIT_NORMAL, ARC_REPORT_UTF8, b"", {"p.svg": SVG_PICTURE}),
     ("a picture of one node: no picture, a message", ["--png", "p.png", "one.dat", "r.txt"], b"",
      EXIT_NORMAL, b"", NO_PLOT, {"r.txt": one_node_report(5, 5)}),
 ]
@@ -255,7 +264,7 @@ def read_only_results():
         before = snapshot(work)
         done = run(work, "nodes.dat", "r.txt")
         expect_run(done, ERROR_ACCESS_DENIED, runtime_error(5, PLACE_CREATE_RESULTS),
-                   b"spline: cannot create 'r.txt': Permission denied (run-time error 005)\n")
+                   b"natspline: cannot create 'r.txt': Permission denied (run-time error 005)\n")
         expect_folder(work, before, {})
 
 
@@ -282,7 +291,7 @@ def expected_report(expected):
 
 
 def warnings(stderr):
-    return [line for line in stderr.splitlines(True) if line.startswith(b"spline: warning:")]
+    return [line for line in stderr.splitlines(True) if line.startswith(b"natspline: warning:")]
 
 
 @case("dialogue and command line: the tables of e2e_pipe.py are found")
@@ -416,6 +425,8 @@ def utf8(nodes, name):
                [work.read("r.txt")[:200]])
         to_stdout = run(work, "--utf8", "data.dat")
         expect_run(to_stdout, EXIT_NORMAL, wanted, b"", "to standard output: ")
+        expect_run(run(work, "data.dat"), EXIT_NORMAL, wanted, b"",
+                   "to standard output, by default: ")
         plain = run(work, "data.dat", "plain.txt")
         expect(plain.returncode == EXIT_NORMAL and work.read("plain.txt") == fixture(name),
                "without --utf8: the code page 866 report", [plain.describe()])
@@ -621,7 +632,7 @@ def eval_bad_line(points_name, points, good, where, results):
                    stdin=points if points_name == "-" else b"")
         expect_run(done, ERROR_INVALID_NUMERIC_FORMAT,
                    b"".join(good_lines) + runtime_error(106, PLACE_READ_NODE),
-                   b"spline: " + where + b" is not a number (run-time error 106)\n")
+                   b"natspline: " + where + b" is not a number (run-time error 106)\n")
         expect_folder(work, before, {results: ARC_REPORT} if results else {})
 
 
@@ -634,7 +645,7 @@ def eval_too_few(nodes, count, results):
     with folder(**{"data.dat": nodes}) as work:
         before = snapshot(work)
         done = run(work, "--eval", "points.txt", "data.dat", *([results] if results else []))
-        expect_run(done, EXIT_DATA_REFUSED, b"", b"spline: points can be evaluated only on two "
+        expect_run(done, EXIT_DATA_REFUSED, b"", b"natspline: points can be evaluated only on two "
                    b"nodes or more; the input data holds %d\n" % count)
         expect_folder(work, before, {results: one_node_report(5, 5)} if results else {})
 
@@ -653,7 +664,7 @@ def picture_folder(results_exists):
 
 def would_replace(picture, replaced):
     kind = {"input": "input data file 'nodes.dat'", "results": "results file 'r.txt'"}[replaced]
-    return ("spline: the picture '%s' would replace the %s; nothing was written\n"
+    return ("natspline: the picture '%s' would replace the %s; nothing was written\n"
             % (picture, kind)).encode()
 
 
@@ -700,7 +711,7 @@ def picture_is_a_stream(arguments, stdin_name, stdout_name):
         done = run_with_files(work, arguments, stdin_name, stdout_name)
         expect(done.returncode == EXIT_PICTURE_REFUSED, "exit 73",
                ["exit %s, stderr %r" % (done.returncode, done.stderr)])
-        expect(done.stderr.startswith(b"spline: the picture "), "a refusal on standard error",
+        expect(done.stderr.startswith(b"natspline: the picture "), "a refusal on standard error",
                [done.stderr])
         expect_folder(work, before, {})
 
@@ -714,12 +725,12 @@ def points_folder():
 
 
 def points_not_emptied(results):
-    return ("spline: '%s' is the points file itself: it is not emptied (run-time error 005)\n"
+    return ("natspline: '%s' is the points file itself: it is not emptied (run-time error 005)\n"
             % results).encode()
 
 
 def picture_over_points(picture, points="points.txt"):
-    return ("spline: the picture '%s' would replace the points file '%s'; nothing was written\n"
+    return ("natspline: the picture '%s' would replace the points file '%s'; nothing was written\n"
             % (picture, points)).encode()
 
 
@@ -826,7 +837,7 @@ def picture_keeps_mode(option, picture, mode, whose):
         if whose == "other":
             os.chown(work.file(picture), owner, group)
         done = run_piped([PROGRAM, option, picture, "nodes.dat"], work.path, preexec_fn=drop)
-        expect_run(done, EXIT_NORMAL, ARC_REPORT, b"")
+        expect_run(done, EXIT_NORMAL, ARC_REPORT_UTF8, b"")
         info = os.stat(work.file(picture))
         expect(work.read(picture) != KEPT, "the picture replaced the file")
         expect(info.st_mode & 0o7777 == mode, "mode %o kept" % mode, ["%o" % info.st_mode])
@@ -843,7 +854,7 @@ def picture_unwritable(option, picture, reason):
     with folder() as work:
         before = snapshot(work)
         done = run(work, option, picture, "nodes.dat", "r.txt")
-        expect_run(done, EXIT_PICTURE_REFUSED, b"", ("spline: cannot write the picture '%s': %s\n"
+        expect_run(done, EXIT_PICTURE_REFUSED, b"", ("natspline: cannot write the picture '%s': %s\n"
                                                     % (picture, reason)).encode())
         expect_folder(work, before, {"r.txt": ARC_REPORT})  # no half picture, no other file
 
@@ -863,7 +874,7 @@ def dialogue_picture_refused(picture, results_exists, replaced):
         before = snapshot(work)
         done = run_piped(PROGRAM, work.path, answers("nodes.dat", "r.txt"),
                          env=environment(SPLINE_PLOT_PNG=picture))
-        expect_run(done, EXIT_PICTURE_REFUSED, b"", ("spline: the picture '%s' would replace the "
+        expect_run(done, EXIT_PICTURE_REFUSED, b"", ("natspline: the picture '%s' would replace the "
                                                     "%s; nothing was written\n"
                                                     % (picture, replaced)).encode())
         expect_folder(work, before, {})
@@ -948,7 +959,7 @@ def plot_without_display():
         expect(len(lines) == 2 and lines[0] == GRAPHICS_FAILURE, "the graphics line, then one "
                "more", [done.stderr])
         hint = lines[-1] if lines else b""
-        expect(hint.startswith(b"spline: ") and b"--png" in hint and b"SPLINE_PLOT_PNG" in hint,
+        expect(hint.startswith(b"natspline: ") and b"--png" in hint and b"SPLINE_PLOT_PNG" in hint,
                "the hint names --png and SPLINE_PLOT_PNG", [hint])
         expect_folder(work, before, {"res.txt": ARC_REPORT})
 

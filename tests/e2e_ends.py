@@ -49,7 +49,7 @@ def headless_results():
 
 def wait_for_window(run, env):
     """Until the plot's window exists and the run waits for a key."""
-    check(find_window("^spline$", env, timeout=GUARD) != "", "the plot's window appears")
+    check(find_window("^natspline$", env, timeout=GUARD) != "", "the plot's window appears")
     run.pump(0.3)
     check(run.process.poll() is None, "the run waits for a key with the window open")
 

@@ -81,7 +81,7 @@ def legacy_line(code, place):
 
 
 def diagnostic(text):
-    return ("spline: " + text + "\n").encode()
+    return ("natspline: " + text + "\n").encode()
 
 
 # === What a case finds, and what a row wants of it ================================================
@@ -127,8 +127,8 @@ CLOSED = Want("— (closed: nothing reaches the test)",
 NO_TERMINAL = Want("— (pipes)", lambda value, outcome: value is None)
 TERMINAL_LINE = Want("on the terminal: no run-time error line",
                      lambda value, outcome: value is not None and RUNTIME_ERROR not in value)
-TERMINAL_QUIET = Want("on the terminal: no line of spline's",
-                      lambda value, outcome: value is not None and b"spline:" not in value)
+TERMINAL_QUIET = Want("on the terminal: no line of natspline's",
+                      lambda value, outcome: value is not None and b"natspline:" not in value)
 RESTORED = Want("modes as before the run (tcgetattr and `stty -a`), the cursor shown",
                 lambda value, outcome: value == {"modes": True, "stty": True, "cursor": True})
 NAMES_NOT_TAKEN = Want("none: the names were not taken yet",
@@ -523,7 +523,7 @@ def peak_watch(record):
 
 
 def stream_through_pipe(pieces, measure):
-    """`spline - r.txt` with the pieces on standard input; with measure, the program's peak
+    """`natspline - r.txt` with the pieces on standard input; with measure, the program's peak
     resident set in KiB (by GNU time, whose own child the program is: a child's peak counts the
     memory of the process it was forked from, and Python's would swamp the program's)."""
     def run():
@@ -549,7 +549,7 @@ FAULTS = [
     # --- The results file cannot be written whole -----------------------------------------------
     Fault("the disk fills up in the middle of the results file",
           "a tmpfs of %d KiB mounted in the case's folder, a filler file leaving %d bytes free; "
-          "`spline big.dat disk/r.txt` with %d nodes (a report of about 16.8 KB)"
+          "`natspline big.dat disk/r.txt` with %d nodes (a report of about 16.8 KB)"
           % (DISK_SIZE // 1024, DISK_FREE, MAX_NODES),
           ERROR_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
           exactly(diagnostic("cannot write 'disk/r.txt': No space left on device "
@@ -558,7 +558,7 @@ FAULTS = [
                       "part"),
           NO_TERMINAL, [], None, disk_fills_up),
     Fault("a file-size limit",
-          "RLIMIT_FSIZE of %d bytes (`ulimit -f`); `spline big.dat r.txt` with %d nodes"
+          "RLIMIT_FSIZE of %d bytes (`ulimit -f`); `natspline big.dat r.txt` with %d nodes"
           % (FILE_SIZE_LIMIT, MAX_NODES),
           ERROR_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
           exactly(diagnostic("cannot write 'r.txt': File too large (run-time error 101)")),
@@ -574,7 +574,7 @@ FAULTS = [
               ("e2e_pipe.py", "error 101: results to /dev/full through a symbolic link")),
     # --- The results file cannot be made --------------------------------------------------------
     Fault("the results file in a read-only folder",
-          "a tmpfs mounted read-only (`-o ro`) in the case's folder; `spline nodes.dat ro/r.txt`",
+          "a tmpfs mounted read-only (`-o ro`) in the case's folder; `natspline nodes.dat ro/r.txt`",
           ERROR_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
           exactly(diagnostic("cannot create 'ro/r.txt': Read-only file system "
                              "(run-time error 005)")),
@@ -604,14 +604,14 @@ FAULTS = [
     Fault("no file descriptor left for the input",
           "RLIMIT_NOFILE of 3 and standard input closed: the dynamic loader works in descriptor "
           "0, the start-up puts /dev/null there, nothing is left for the input; "
-          "`spline nodes.dat r.txt`",
+          "`natspline nodes.dat r.txt`",
           ERROR_TOO_MANY_OPEN_FILES, exactly(legacy_line(4, PLACE_OPEN_INPUT)),
           exactly(diagnostic("cannot open 'nodes.dat': Too many open files (run-time error 004)")),
           NO_FILE, NO_TERMINAL, [NOTHING_MADE],
           None, lambda: piped_run(["nodes.dat", "r.txt"], stdin=subprocess.DEVNULL,
                                   preexec_fn=closing(0, limits=[(resource.RLIMIT_NOFILE, 3)]))),
     Fault("the results name is the input data file by another spelling",
-          "`spline nodes.dat ./nodes.dat`",
+          "`natspline nodes.dat ./nodes.dat`",
           ERROR_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
           exactly(diagnostic("'./nodes.dat' is the input data file itself: it is not emptied "
                              "(run-time error 005)")),
@@ -620,7 +620,7 @@ FAULTS = [
           lambda: piped_run(["nodes.dat", "./nodes.dat"], results=None,
                             stdin=subprocess.DEVNULL)),
     Fault("the standard output appends to the input data file",
-          "`spline nodes.dat >> nodes.dat` (the report for standard output)",
+          "`natspline nodes.dat >> nodes.dat` (the report for standard output)",
           ERROR_ACCESS_DENIED,
           APPENDED_NOTHING,
           exactly(diagnostic("'(standard output)' is the input data file itself: it is not "
@@ -628,7 +628,7 @@ FAULTS = [
           NO_FILE, NO_TERMINAL, [INPUT_INTACT, NOTHING_MADE], None,
           lambda: appending_to_input(["nodes.dat"], results=None)),
     Fault("a run-time error while the standard output appends to the input data file",
-          "`spline nodes.dat r.txt >> nodes.dat`, nodes.dat: `0 0`, `1,5 1`",
+          "`natspline nodes.dat r.txt >> nodes.dat`, nodes.dat: `0 0`, `1,5 1`",
           106, APPENDED_NOTHING,
           exactly(diagnostic("nodes.dat:2:1: '1,5' is not a number (run-time error 106)")),
           exactly(node_rows(1), "the title and the first node row"), NO_TERMINAL,
@@ -643,7 +643,7 @@ FAULTS = [
               ("e2e_pipe.py", "error 5: results name is the input data file")),
     # --- The standard streams -------------------------------------------------------------------
     Fault("the standard input closed when the nodes are read from it",
-          "`spline - r.txt` with descriptor 0 closed",
+          "`natspline - r.txt` with descriptor 0 closed",
           ERROR_DISK_READ, exactly(legacy_line(100, PLACE_END_OF_FILE)),
           exactly(diagnostic("cannot read '(standard input)': Bad file descriptor "
                              "(run-time error 100)")),
@@ -651,7 +651,7 @@ FAULTS = [
           None, lambda: piped_run(["-", "r.txt"], stdin=subprocess.DEVNULL,
                                   preexec_fn=closing(0))),
     Fault("the standard output closed",
-          "`spline nodes.dat` (the report for standard output) with descriptor 1 closed",
+          "`natspline nodes.dat` (the report for standard output) with descriptor 1 closed",
           ERROR_DISK_WRITE, CLOSED,
           exactly(diagnostic("cannot write '(standard output)': Bad file descriptor "
                              "(run-time error 101)")),
@@ -659,14 +659,14 @@ FAULTS = [
           None, lambda: piped_run(["nodes.dat"], stdin=subprocess.DEVNULL,
                                   preexec_fn=closing(1))),
     Fault("the standard output full",
-          "`spline nodes.dat` with /dev/full as standard output",
+          "`natspline nodes.dat` with /dev/full as standard output",
           ERROR_DISK_WRITE, Want("— (/dev/full keeps nothing)", lambda value, outcome: True),
           exactly(diagnostic("cannot write '(standard output)': No space left on device "
                              "(run-time error 101)")),
           NO_FILE, NO_TERMINAL, [NOTHING_MADE],
           None, lambda: with_stdout("/dev/full")(["nodes.dat"])),
     Fault("a run-time error line that cannot be written",
-          "`spline absent.dat r.txt` with descriptor 1 closed",
+          "`natspline absent.dat r.txt` with descriptor 1 closed",
           ERROR_FILE_NOT_FOUND, CLOSED,
           exactly(diagnostic("cannot open 'absent.dat': No such file or directory "
                              "(run-time error 002)")),
@@ -675,7 +675,7 @@ FAULTS = [
                                   preexec_fn=closing(1))),
     # --- SIGPIPE --------------------------------------------------------------------------------
     Fault("--eval output to a pipe whose reader has gone",
-          "`spline --eval points.txt nodes.dat r.txt`, standard output a pipe whose read end "
+          "`natspline --eval points.txt nodes.dat r.txt`, standard output a pipe whose read end "
           "was closed before the start",
           EXIT_SIGNAL_BASE + signal.SIGPIPE, CLOSED, NOTHING,
           exactly(fixture("arc.txt"), "complete: the report is written before the points"),
@@ -732,13 +732,13 @@ FAULTS = [
     elsewhere("the display lost during the key wait",
               "the Xvfb killed (SIGKILL, SIGTERM) while the window waits for a key",
               EXIT_DISPLAY_LOST, "— (the terminal)",
-              "on the terminal: `spline: the display was lost during the plot; the results file "
+              "on the terminal: `natspline: the display was lost during the plot; the results file "
               "is complete`", "complete: the headless run's",
               "modes as before the run (tcgetattr and `stty -a`)", [],
               ("e2e_ends.py", "display lost during the key wait")),
     # --- Inputs that are not plain files --------------------------------------------------------
     Fault("the input a FIFO",
-          "`spline in.fifo r.txt`; a writer opens the FIFO, writes the first node, pauses 0.3 s, "
+          "`natspline in.fifo r.txt`; a writer opens the FIFO, writes the first node, pauses 0.3 s, "
           "writes two more",
           EXIT_NORMAL, NOTHING, NOTHING,
           exactly(fixture("arc.txt"), "complete: the report of the three nodes"),
@@ -746,7 +746,7 @@ FAULTS = [
                              lambda fed: fed == [("done", len(ARC))])],
           None, fifo_input),
     Fault("the input a Unix socket (a system error without a number of its own)",
-          "`spline in.sock r.txt`, a listener on in.sock: the system's own error number passes "
+          "`natspline in.sock r.txt`, a listener on in.sock: the system's own error number passes "
           "through (ENXIO, 6)",
           6, exactly(legacy_line(6, PLACE_OPEN_INPUT)),
           exactly(diagnostic("cannot open 'in.sock': No such device or address "
@@ -765,7 +765,7 @@ FAULTS = [
               "no run-time error line", "the title line and the empty line after it",
               NO_TERMINAL.text, [], ("e2e_ends.py", "SIGTERM while reading endless NUL bytes")),
     Fault("100 MB of blanks before two nodes",
-          "`spline - r.txt`; a thread writes 100 MiB of spaces, then two nodes, into the pipe "
+          "`natspline - r.txt`; a thread writes 100 MiB of spaces, then two nodes, into the pipe "
           "(nothing of it on disk)",
           EXIT_NORMAL, NOTHING, NOTHING,
           exactly(fixture("line.txt"), "complete: the report of the two nodes"), NO_TERMINAL,
@@ -776,7 +776,7 @@ FAULTS = [
                 lambda fed: fed == ("done", STREAM_SIZE + len(LINE)))],
           None, stream_through_pipe(blanks_then_nodes, measure=True)),
     Fault("100 MB of node lines through a pipe",
-          "`spline - r.txt`; a thread writes node lines `k k` into the pipe, up to 100 MiB",
+          "`natspline - r.txt`; a thread writes node lines `k k` into the pipe, up to 100 MiB",
           EXIT_TOO_MANY_NODES, NOTHING, exactly((TOO_MANY_NODES_LINE + "\n").encode()),
           exactly(node_rows(MAX_NODES), "the title and the %d node rows" % MAX_NODES),
           NO_TERMINAL,

@@ -82,7 +82,7 @@ PLACE_DIVISION = 0x0002_0020
 GRAPHICS_FAILURE_LINE = "BGI Error: Graphics not initialized (use InitGraph)"
 TOO_MANY_NODES_LINE = "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван."
 NO_PLOT_LINE = "Меньше двух узлов: график не строится."
-PROGRAM_NAME = "spline"
+PROGRAM_NAME = "natspline"
 DISPLAY_LOST_LINE = "the display was lost during the plot; the results file is complete"
 UNEXPECTED_LINE_PREFIX = "unexpected failure: "
 

@@ -81,7 +81,7 @@ def check_runtime_error(run, code, stdout_before=b""):
     check(match.group(1) == b"%03d" % code, "message names error %s, expected %03d"
           % (match.group(1).decode(), code))
     # Standard error: what a person reads about it, after the legacy line, the error named again.
-    check(re.fullmatch(rb"spline: [^\n]+ \(run-time error %03d\)\n(spline: [^\n]+\n)?" % code,
+    check(re.fullmatch(rb"natspline: [^\n]+ \(run-time error %03d\)\n(natspline: [^\n]+\n)?" % code,
                        run.stderr) is not None,
           "one diagnostic line (and at most one hint) on stderr: " + run.describe())
 
@@ -381,7 +381,7 @@ def largest_storable():
               "node row %r" % row)
 
 
-@case("error 205 from the spline: a slope too large for storage, no coefficient row")
+@case("error 205 from the natspline: a slope too large for storage, no coefficient row")
 def slope_overflow():
     with Workdir() as work:
         # h = 2^-10 and F[1] = 2^120: the slope 2^130 overflows when b is stored.

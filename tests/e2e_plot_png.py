@@ -59,7 +59,7 @@ def unwritable_picture(program):
     results file complete."""
     with Workdir(prefix="spline-png-") as work:
         done, results = run(work, program, "0 0\n1 1\n2 0\n", "missing-folder/plot.png")
-        said = ("spline: cannot write the picture '%s': No such file or directory\n"
+        said = ("natspline: cannot write the picture '%s': No such file or directory\n"
                 % work.file("missing-folder/plot.png")).encode()
         expect(done.returncode == EXIT_PICTURE_REFUSED and done.stderr == said,
                f"[unwritable picture] exit code 73 and the reason ({done.returncode} {done.stderr!r})")

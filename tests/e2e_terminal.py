@@ -160,7 +160,7 @@ def test_run_time_error_over_the_prompt_screen(workdir):
                            f"(saw {[screen.text(46, r, 31) for r in range(8, 12)]!r})")
     shift = 11 - rows[0] if rows else 0
     expect(screen.text(5, 5 - shift, 38) == FIRST_PROMPT.decode(), "the prompt screen stays under it")
-    diagnostic = b"spline: cannot open 'missing.dat': No such file or directory (run-time error 002)"
+    diagnostic = b"natspline: cannot open 'missing.dat': No such file or directory (run-time error 002)"
     restored_at = run.output.rfind(b"\x1b[2K\x1b[?25h")
     expect(0 <= restored_at < run.output.find(diagnostic),
            "the diagnostic line on standard error follows the restored screen")

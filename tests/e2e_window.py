@@ -75,7 +75,7 @@ def window_case(program, server, work, label, scale, key, expected_code):
         presented = wait_for(
             lambda: os.path.exists(trace) and b"presented" in open(trace, "rb").read(), 10)
         expect(presented, f"[{label}] the window presents a frame")
-        window = find_window("^spline$", env)
+        window = find_window("^natspline$", env)
         expect(window != "", f"[{label}] the window is found by its name")
         time.sleep(0.2)
         expect(process.poll() is None, f"[{label}] the run waits for a key")
@@ -126,7 +126,7 @@ def no_display_run(program, display):
         hint = done.stderr[len(DEVICE_ERROR):]
         expect(done.stderr.startswith(DEVICE_ERROR) and done.stdout == b"",
                f"[{label}] the device's error line first ({done.stdout!r} {done.stderr!r})")
-        expect(hint.startswith(b"spline: ") and hint.count(b"\n") == 1 and b"--png" in hint
+        expect(hint.startswith(b"natspline: ") and hint.count(b"\n") == 1 and b"--png" in hint
                and b"SPLINE_PLOT_PNG" in hint,
                f"[{label}] then one hint naming --png and SPLINE_PLOT_PNG ({hint!r})")
         expect(work.read("res.txt") == results, f"[{label}] the results file is complete")
@@ -141,7 +141,7 @@ def command_line_plot(program):
         env = environment(DISPLAY=server.display)
         run = PtyRun([program, "--plot", "nodes.dat", "res.txt"], work.path, env)
         try:
-            expect(find_window("^spline$", env) != "", "[--plot] the window opens")
+            expect(find_window("^natspline$", env) != "", "[--plot] the window opens")
             expect(wait_for(lambda: is_raw(run.modes())), "[--plot] the terminal is read raw")
             run.send(b"q")
             code = run.finish()

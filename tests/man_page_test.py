@@ -2,7 +2,7 @@
 """The manual page: groff reads it without a single warning, and its EXIT STATUS names every exit
 code of the table of ends in platform/limits.h (the signals' codes as 128 + the signal).
 
-Usage: man_page_test.py docs/spline.1 platform/limits.h
+Usage: man_page_test.py docs/natspline.1 platform/limits.h
 """
 import re
 import shutil
