@@ -29,7 +29,9 @@ build_and_test() {
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (clang); any report
 # ends the process with an error code, which fails the test that ran it. Left out: the runs with
-# almost no file descriptors (the sanitizers' runtime needs some of its own and waits for them).
+# almost no file descriptors (the sanitizers' runtime needs some of its own and waits for them),
+# and SIGSEGV, SIGBUS and SIGFPE sent at a prompt (the crash net hands them to the action before
+# it, which under the sanitizers is their report and exit 1, not the signal's own end).
 sanitizers() {
   local desktop='SdlWindow|end_to_end_window|end_to_end_wayland'
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -38,7 +40,7 @@ sanitizers() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0" \
-    SPLINE_E2E_LEAVE_OUT='no file descriptor left' \
+    SPLINE_E2E_LEAVE_OUT='no file descriptor left|SIGSEGV during|SIGBUS during|SIGFPE during' \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E "$desktop"
   # The tests that open a window load the desktop's libraries (X11 or Wayland, Mesa, fontconfig,
   # libdecor and plugins they load and unload), whose own allocations kept to the end fill the
