@@ -31,6 +31,7 @@ std::vector<ModeChange>* watched_changes = nullptr;
 int watched_terminal = -1;
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
 extern "C" int tcsetattr(int fd, int actions, const termios* modes) noexcept {
   using Real = int (*)(int, int, const termios*);
   static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcsetattr"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/console_headless.h"
 #include "platform/last_nets.h"
@@ -112,13 +113,14 @@ TEST_F(SdlWindow, ClosingTheWindowCountsAsAKey) {
 // gone) is no lost display: the error handler the nets install, before SDL starts and after the
 // window is made, returns, and the process goes on.
 TEST(DisplayNets, AnXProtocolErrorIsIgnored) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);  // as SDL loads it
+  // As SDL loads it; closed however the test ends.
+  std::unique_ptr<void, int (*)(void*)> x11(dlopen("libX11.so.6", RTLD_NOW), dlclose);
   if (x11 == nullptr) GTEST_SKIP() << "no libX11.so.6: " << dlerror();
   using IoHandler = int (*)(void*);
   auto set_io_handler =
-      reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+      reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11.get(), "XSetIOErrorHandler"));
   auto set_error_handler = reinterpret_cast<XProtocolErrorHandler (*)(XProtocolErrorHandler)>(
-      dlsym(x11, "XSetErrorHandler"));
+      dlsym(x11.get(), "XSetErrorHandler"));
   ASSERT_NE(set_io_handler, nullptr);
   ASSERT_NE(set_error_handler, nullptr);
   for (bool (*install)() : {install_x_protocol_error_net, install_display_loss_net}) {
@@ -129,6 +131,5 @@ TEST(DisplayNets, AnXProtocolErrorIsIgnored) {
     alignas(8) unsigned char event[64] = {};  // room for an XErrorEvent; the handler reads none
     EXPECT_EQ(installed(nullptr, event), 0);  // returned: the process goes on
   }
-  dlclose(x11);
 }
 }  // namespace

@@ -39,7 +39,6 @@ TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
   struct Case {
     const char* what;
     std::string input;
-    RunEnd::Kind kind;
     int code;
     unsigned place;  // of the run-time error line; PLACE_NONE: no line
     std::string results;  // the whole file, or (when `prefix`) how it starts
@@ -47,23 +46,23 @@ TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
   };
   const std::string two_rows = TITLE_LINES + "     X[0]=  0.00  F[0]=  0.00\r\n";
   const Case cases[] = {
-      {"three nodes", "0 0\r\n1 1\r\n2 0\r\n", RunEnd::REPORTED, 0, PLACE_NONE, fixture("arc.txt"),
+      {"three nodes", "0 0\r\n1 1\r\n2 0\r\n", 0, PLACE_NONE, fixture("arc.txt"),
        false},
-      {"no node", "", RunEnd::REPORTED, 0, PLACE_NONE, fixture("empty.txt"), false},
-      {"a comma in a number", "0 0\r\n1,5 1\r\n", RunEnd::RUNTIME_ERROR, 106, PLACE_READ_NODE,
+      {"no node", "", 0, PLACE_NONE, fixture("empty.txt"), false},
+      {"a comma in a number", "0 0\r\n1,5 1\r\n", 106, PLACE_READ_NODE,
        two_rows, false},
-      {"two equal abscissae", "0 0\r\n0 1\r\n1 2\r\n", RunEnd::RUNTIME_ERROR, 200,
+      {"two equal abscissae", "0 0\r\n0 1\r\n1 2\r\n", 200,
        PLACE_DIVISION,
        two_rows + "     X[1]=  0.00  F[1]=  1.00\r\n     X[2]=  1.00  F[2]=  2.00\r\n" +
            COEFFICIENT_HEADING,
        false},
-      {"a number beyond storage", "0 0\r\n1 2e40\r\n", RunEnd::RUNTIME_ERROR, 205, PLACE_STORE,
+      {"a number beyond storage", "0 0\r\n1 2e40\r\n", 205, PLACE_STORE,
        two_rows, false},
-      {"two equal nodes: 0/0", "1 2\r\n1 2\r\n", RunEnd::RUNTIME_ERROR, 207, PLACE_DIVISION,
+      {"two equal nodes: 0/0", "1 2\r\n1 2\r\n", 207, PLACE_DIVISION,
        TITLE_LINES + "     X[0]=  1.00  F[0]=  2.00\r\n     X[1]=  1.00  F[1]=  2.00\r\n" +
            COEFFICIENT_HEADING,
        false},
-      {"a 102nd node", straight_nodes(102), RunEnd::REPORTED, EXIT_TOO_MANY_NODES, PLACE_NONE,
+      {"a 102nd node", straight_nodes(102), EXIT_TOO_MANY_NODES, PLACE_NONE,
        TITLE_LINES + "     X[0]=  0.00  F[0]=  1.00\r\n", true},
   };
   for (const Case& c : cases) {

@@ -141,6 +141,7 @@ void multiply(const Big& a, const Big& b, Big& product) {
   for (int i = 0; i < a.size; ++i) {
     uint64_t carry = 0;
     for (int j = 0; j < b.size; ++j) {
+      // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): i + j < product.size, zeroed above
       uint64_t sum = static_cast<uint64_t>(a.limb[i]) * b.limb[j] + product.limb[i + j] + carry;
       product.limb[i + j] = static_cast<uint32_t>(sum);
       carry = sum >> 32;
