@@ -117,11 +117,11 @@ set(CPACK_PACKAGE_VENDOR "the natspline authors")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interpolate a tabulated function by a natural cubic spline")
 set(CPACK_PACKAGE_DESCRIPTION [[
-natspline reads up to 101 nodes (x, f(x)) from a text file, computes the natural
-cubic spline through them and writes a report: the nodes, the coefficients of
-the spline on every interval, and its value and derivative at the midpoint of
-every interval. It then plots the spline and its derivative in a window, or
-writes the plot as a PNG or SVG picture.
+natspline reads up to 101 nodes (x, f(x)) from a text file, computes the
+natural cubic spline through them and writes a report: the nodes, the
+coefficients of the spline on every interval, and its value and derivative at
+the midpoint of every interval. It then plots the spline and its derivative in
+a window, or writes the plot as a PNG or SVG picture.
 
 Run without arguments it holds a dialogue on the terminal, with its screens
 and the report in Russian; run with an input file it works as a filter for
