@@ -126,7 +126,8 @@ a window, or writes the plot as a PNG or SVG picture.
 Run without arguments it holds a dialogue on the terminal, with its screens
 and the report in Russian; run with an input file it works as a filter for
 scripts, and --eval evaluates the spline at given abscissae. The window is
-drawn with SDL2, loaded only when a plot is shown.]])
+drawn with SDL2, loaded only when a plot is shown. The command is natspline,
+so it installs beside plotutils and its own spline command.]])
 
 # Installed under /usr; the install runs with DESTDIR so that CMAKE_INSTALL_PREFIX is /usr while
 # it runs (the menu files above are written with it).
@@ -145,6 +146,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The package was called spline up to 1.0.0. Breaks and Replaces make apt remove that package when
+# natspline is installed, which frees /usr/bin/spline and spline(1) for plotutils' own spline; no
+# Conflicts, so that natspline and plotutils can be installed together.
+set(CPACK_DEBIAN_PACKAGE_BREAKS "spline (<< 1.1.0)")
+set(CPACK_DEBIAN_PACKAGE_REPLACES "spline (<< 1.1.0)")
 
 find_program(SPLINE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(SPLINE_FILE file)
