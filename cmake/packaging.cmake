@@ -9,8 +9,9 @@
 #   share/applications/natspline.desktop             packaging/natspline.desktop
 #   share/icons/hicolor/scalable/apps/natspline.svg  packaging/natspline.svg
 #   share/natspline/natspline-menu                   packaging/natspline-menu, the entry's command
-#   share/doc/natspline/changelog.gz                    packaging/changelog, gzip -9n at build time
-#   share/doc/natspline/copyright                       packaging/copyright
+#   share/doc/natspline/changelog.gz                 packaging/changelog, gzip -9n at build time
+#   share/doc/natspline/copyright                    packaging/copyright
+#   share/doc/natspline/examples/nodes.dat           sample/nodes.dat, the manual's example
 #
 # The desktop entry and its launcher name each other by absolute paths, written for /usr in
 # packaging/. They are rewritten at install time for the prefix actually installed to, so that
@@ -58,6 +59,7 @@ install(TARGETS natspline RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${SPLINE_MAN_GZ}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${SPLINE_CHANGELOG_GZ}" "${SPLINE_PACKAGING_DIR}/copyright"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/sample/nodes.dat" DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
 install(FILES "${SPLINE_PACKAGING_DIR}/natspline.svg"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
@@ -146,7 +148,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-
 # The package was called spline up to 1.0.0. Breaks and Replaces make apt remove that package when
 # natspline is installed, which frees /usr/bin/spline and spline(1) for plotutils' own spline; no
 # Conflicts, so that natspline and plotutils can be installed together.
