@@ -9,8 +9,9 @@
 #   share/applications/natspline.desktop             packaging/natspline.desktop
 #   share/icons/hicolor/scalable/apps/natspline.svg  packaging/natspline.svg
 #   share/natspline/natspline-menu                   packaging/natspline-menu, the entry's command
-#   share/doc/natspline/changelog.gz                    packaging/changelog, gzip -9n at build time
-#   share/doc/natspline/copyright                       packaging/copyright
+#   share/doc/natspline/changelog.gz                 packaging/changelog, gzip -9n at build time
+#   share/doc/natspline/copyright                    packaging/copyright
+#   share/doc/natspline/examples/nodes.dat           sample/nodes.dat, the manual's example
 #
 # The desktop entry and its launcher name each other by absolute paths, written for /usr in
 # packaging/. They are rewritten at install time for the prefix actually installed to, so that
@@ -58,6 +59,7 @@ install(TARGETS natspline RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${SPLINE_MAN_GZ}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${SPLINE_CHANGELOG_GZ}" "${SPLINE_PACKAGING_DIR}/copyright"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/sample/nodes.dat" DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
 install(FILES "${SPLINE_PACKAGING_DIR}/natspline.svg"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
@@ -117,16 +119,17 @@ set(CPACK_PACKAGE_VENDOR "the natspline authors")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interpolate a tabulated function by a natural cubic spline")
 set(CPACK_PACKAGE_DESCRIPTION [[
-natspline reads up to 101 nodes (x, f(x)) from a text file, computes the natural
-cubic spline through them and writes a report: the nodes, the coefficients of
-the spline on every interval, and its value and derivative at the midpoint of
-every interval. It then plots the spline and its derivative in a window, or
-writes the plot as a PNG or SVG picture.
+natspline reads up to 101 nodes (x, f(x)) from a text file, computes the
+natural cubic spline through them and writes a report: the nodes, the
+coefficients of the spline on every interval, and its value and derivative at
+the midpoint of every interval. It then plots the spline and its derivative in
+a window, or writes the plot as a PNG or SVG picture.
 
 Run without arguments it holds a dialogue on the terminal, with its screens
 and the report in Russian; run with an input file it works as a filter for
 scripts, and --eval evaluates the spline at given abscissae. The window is
-drawn with SDL2, loaded only when a plot is shown.]])
+drawn with SDL2, loaded only when a plot is shown. The command is natspline,
+so it installs beside plotutils and its own spline command.]])
 
 # Installed under /usr; the install runs with DESTDIR so that CMAKE_INSTALL_PREFIX is /usr while
 # it runs (the menu files above are written with it).
@@ -145,6 +148,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The package was called spline up to 1.0.0. Breaks and Replaces make apt remove that package when
+# natspline is installed, which frees /usr/bin/spline and spline(1) for plotutils' own spline; no
+# Conflicts, so that natspline and plotutils can be installed together.
+set(CPACK_DEBIAN_PACKAGE_BREAKS "spline (<< 1.1.0)")
+set(CPACK_DEBIAN_PACKAGE_REPLACES "spline (<< 1.1.0)")
 
 find_program(SPLINE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(SPLINE_FILE file)
