@@ -72,5 +72,8 @@ int main(int argc, char** argv) {
   Messages messages;
   SdlGraphics graphics(console, messages, request.pictures,
                        window_settings(request.dialogue || request.key_wait));
+  // The dialogue's title screen waits for its Enter: SDL's video starts meanwhile (only when a
+  // display is named), so that the plot later opens its window sooner.
+  if (request.dialogue) console.set_wait_work(&graphics);
   return run_program(request, console, graphics, files, messages);
 }
