@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
   }
   RunRequest& request = line.request;
   if (request.dialogue) request.pictures = dialogue_pictures();
+  // For tests only: the libpng that a PNG picture opens (a name that cannot be loaded stands for a
+  // system without it).
+  if (const char* library = std::getenv("SPLINE_PNG_LIBRARY"); library != nullptr)
+    request.pictures.png_library = library;
 
   install_last_nets();
   // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the
