@@ -14,7 +14,12 @@ desktop, as the X11 mode's screen) for all runs. The window is drawn again when 
 shows, exposes or sizes it, so that mode also prints the time to the last "presented" line that
 came within 500 ms of t0 (the last present of the start).
 
-usage: first_frame.py [--wayland] PROGRAM [RUNS]
+With --bare BARE (bench/bare_sdl.c, built with -DSPLINE_BENCHMARKS=ON) each run of the program
+is followed, on the same display, by a run of that bare SDL2 program, timed from just before its
+start to its first present; the medians of both and their ratio are printed (target: the
+program's Enter-to-first-frame at most 0.6 times the bare program's start-to-first-present).
+
+usage: first_frame.py [--wayland] [--bare BARE] PROGRAM [RUNS]
 """
 import os
 import statistics
@@ -74,22 +79,63 @@ def time_first_frame(program, display, work, presents=None):
     return None if t1 is None else (t1 - t0) / 1e6
 
 
+def bare_run(bare, display):
+    """From just before the bare SDL2 program is started to its first present, in ms."""
+    with Workdir(prefix="spline-bare-", nodes=SAMPLE_NODES) as work:
+        trace = work.file("trace")
+        env = display(trace) if callable(display) else environment(DISPLAY=display,
+                                                                    SPLINE_PLOT_TRACE=trace)
+        t0 = time.monotonic_ns()
+        process = start_piped(bare, work.path, env, output=subprocess.DEVNULL)
+        t1 = None
+        deadline = time.monotonic() + 10
+        while t1 is None and time.monotonic() < deadline:
+            if os.path.exists(trace):
+                with open(trace) as f:
+                    for line in f:
+                        if line.startswith("presented "):
+                            t1 = int(line.split()[1])
+                            break
+            time.sleep(0.001)
+        process.stdin.write(b" ")
+        process.stdin.close()
+        try:
+            process.wait(timeout=10)
+        finally:
+            kill_group(process)
+        return None if t1 is None else (t1 - t0) / 1e6
+
+
 def main():
     arguments = sys.argv[1:]
     wayland = bool(arguments) and arguments[0] == "--wayland"
     if wayland:
         arguments = arguments[1:]
+    bare = None
+    if arguments and arguments[0] == "--bare":
+        bare = os.path.abspath(arguments[1])
+        arguments = arguments[2:]
     program = os.path.abspath(arguments[0])
     runs = int(arguments[1]) if len(arguments) > 1 else 20
     presents = [] if wayland else None
+    bare_figures = []
+
+    def turns(display):
+        figures = []
+        for _ in range(runs):
+            figures.append(one_run(program, display, presents))
+            if bare is not None:
+                bare_figures.append(bare_run(bare, display))
+        return figures
+
     if wayland:
         with Weston(1024, 768) as desk:
             def client(trace):
                 return desk.client_environment(SPLINE_PLOT_TRACE=trace)
-            figures = [one_run(program, client, presents) for _ in range(runs)]
+            figures = turns(client)
     else:
         with Xvfb("1024x768x24") as server:
-            figures = [one_run(program, server.display) for _ in range(runs)]
+            figures = turns(server.display)
     shown = [f for f in figures if f is not None]
     print("ms:", " ".join(f"{f:.1f}" for f in shown))
     if len(shown) != len(figures):
@@ -102,6 +148,13 @@ def main():
         print("presents of the start per run:", " ".join(str(len(p)) for p in presents))
         print(f"second Enter to the last present of the start: median "
               f"{statistics.median(last):.1f} ms, min {min(last):.1f}, max {max(last):.1f}")
+    bare_shown = [f for f in bare_figures if f is not None]
+    if bare_shown:
+        print("bare ms:", " ".join(f"{f:.1f}" for f in bare_shown))
+        print(f"bare SDL2 start to first present: median {statistics.median(bare_shown):.1f} ms, "
+              f"min {min(bare_shown):.1f}, max {max(bare_shown):.1f} ({len(bare_shown)} runs)")
+        if shown:
+            print(f"ratio of the medians: {statistics.median(shown) / statistics.median(bare_shown):.2f}")
 
 
 if __name__ == "__main__":

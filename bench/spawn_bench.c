@@ -3,11 +3,13 @@
    and waits for it. The programs take turns, so that drift of the machine touches all alike.
    Prints per program the wall time (minimum, median, mean, 90th percentile) and the largest peak
    resident set size that wait4 reported.
+   A PROGRAM with spaces is a command: the program and its arguments, split at the spaces.
    Usage: spawn_bench RUNS ANSWERS PROGRAM... */
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -30,10 +32,16 @@ static double run_once(const char* program, const char* answers, long* peak_kib)
   posix_spawn_file_actions_addopen(&actions, 0, answers, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {(char*)program, NULL};
+  char command[4096];
+  char* argv[16];
+  int argc = 0;
+  snprintf(command, sizeof command, "%s", program);
+  for (char* word = strtok(command, " "); word != NULL && argc < 15; word = strtok(NULL, " "))
+    argv[argc++] = word;
+  argv[argc] = NULL;
   double start = now_us();
   pid_t pid;
-  if (posix_spawn(&pid, program, &actions, NULL, argv, environ) != 0) {
+  if (posix_spawn(&pid, argv[0], &actions, NULL, argv, environ) != 0) {
     perror(program);
     exit(1);
   }

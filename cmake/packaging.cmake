@@ -143,9 +143,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# libc6 and libpng16-16 come from dpkg-shlibdeps (dpkg-dev, and file to find the ELF files);
-# SDL2 is opened with dlopen when a window is wanted, so it is only recommended.
+# libc6 comes from dpkg-shlibdeps (dpkg-dev, and file to find the ELF files). libpng is opened
+# with dlopen when a PNG picture is written, which the scan cannot see: it is named here (a
+# picture is what a run without a display offers). SDL2 is opened with dlopen when a window is
+# wanted, so it is only recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(NOT SPLINE_PNG_LINKED)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The package was called spline up to 1.0.0. Breaks and Replaces make apt remove that package when

@@ -19,6 +19,14 @@ class KeySource {
   virtual int poll_key(int timeout_ms) = 0;
 };
 
+// Work that can be done while the console waits for the user (the graphics device's start, done
+// while the title screen waits for its Enter instead of when the plot begins).
+class WaitWork {
+ public:
+  virtual ~WaitWork() = default;
+  virtual void while_waiting() = 0;
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -51,6 +59,10 @@ class Console {
   // read_key waits on this source too (nullptr: no other source).
   virtual void set_key_source(KeySource* source) { key_source_ = source; }
 
+  // work is done once, at the next wait for a line or a key, after the screen is drawn, and then
+  // forgotten (nullptr: none).
+  void set_wait_work(WaitWork* work) { wait_work_ = work; }
+
   // The end of a run (see platform/run_end.h). Shows text that the process writes to its standard
   // output when that output is this console's own screen; false when it is not.
   virtual bool show_standard_output_text(const char* text, size_t length) {
@@ -69,8 +81,17 @@ class Console {
   virtual void clear_whole_screen() {}
 
  protected:
+  // The wait work, if any, done now and forgotten.
+  void do_wait_work() {
+    WaitWork* work = wait_work_;
+    wait_work_ = nullptr;
+    if (work != nullptr) work->while_waiting();
+  }
   KeySource* key_source_ = nullptr;
   bool lost_characters_ = false;
+
+ private:
+  WaitWork* wait_work_ = nullptr;
 };
 
 // A console without a screen: the screen operations do nothing. The base of consoles that only

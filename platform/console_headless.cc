@@ -43,6 +43,7 @@ void HeadlessConsole::write(const char*, size_t, bool) { act_on_noted_requests()
 
 size_t HeadlessConsole::read_line(char* line, size_t max_length) {
   act_on_noted_requests();
+  do_wait_work();
   size_t length = 0;
   for (;;) {
     int byte = stream_peek(in_);
@@ -75,6 +76,7 @@ size_t HeadlessConsole::read_line(char* line, size_t max_length) {
 
 int HeadlessConsole::read_key() {
   act_on_noted_requests();
+  do_wait_work();
   if (key_source_ != nullptr) return read_key_or_window_key();
   int byte = stream_peek(in_);
   act_on_noted_requests();

@@ -161,6 +161,7 @@ void ConsoleScreen::report(const char* text, size_t length) {
 size_t ConsoleScreen::read_line(char* line, size_t max_length) {
   act_on_pending_requests();
   present_if_changed();
+  do_wait_work();
   char stored[LINE_CAPACITY];
   size_t length = 0;
   for (;;) {
@@ -204,6 +205,7 @@ size_t ConsoleScreen::read_line(char* line, size_t max_length) {
 int ConsoleScreen::read_key() {
   act_on_pending_requests();
   present_if_changed();
+  do_wait_work();
   for (;;) {
     ConsoleKey key = next_key();
     act_on_pending_requests();

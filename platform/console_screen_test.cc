@@ -249,3 +249,42 @@ TEST_F(ConsoleScreenTest, StandardOutputTextOnlyWhenItIsThisScreen) {
   EXPECT_EQ(console.text_at(1, 1, 7), "       ");
 }
 }  // namespace
+
+namespace {
+// Counts its calls and notes how many frames the console had presented at the first.
+struct CountingWork : WaitWork {
+  explicit CountingWork(const MemoryConsole* shown = nullptr) : console(shown) {}
+  void while_waiting() override {
+    if (calls++ == 0 && console != nullptr) presents_then = console->presents();
+  }
+  const MemoryConsole* console;
+  int calls = 0;
+  int presents_then = -1;
+};
+
+// The wait work is done at the first wait for a line, once the screen drawn so far is presented,
+// and only once: later lines and keys do not do it again.
+TEST_F(ConsoleScreenTest, TheWaitWorkIsDoneOnceAtTheFirstWaitAfterTheScreenIsDrawn) {
+  CountingWork work(&console);
+  console.set_wait_work(&work);
+  write_text(console, "title", true);
+  EXPECT_EQ(work.calls, 0);  // drawing is no wait
+  int presents_before = console.presents();
+  console.type("a\r\rb");
+  EXPECT_EQ(read_line(console), "a");
+  EXPECT_EQ(work.calls, 1);
+  EXPECT_GE(work.presents_then, presents_before);  // the title was shown before the work
+  EXPECT_GE(work.presents_then, 1);
+  EXPECT_EQ(read_line(console), "");
+  EXPECT_EQ(console.read_key(), 'b');
+  EXPECT_EQ(work.calls, 1);
+}
+
+TEST_F(ConsoleScreenTest, AKeyWaitDoesTheWaitWorkToo) {
+  CountingWork work;
+  console.set_wait_work(&work);
+  console.type("x");
+  EXPECT_EQ(console.read_key(), 'x');
+  EXPECT_EQ(work.calls, 1);
+}
+}  // namespace

@@ -11,6 +11,7 @@ constexpr int GRAPHICS_NOT_FOUND = -2;  // driver code of graphics_detect when n
 struct PictureFiles {
   std::string png;
   std::string svg;
+  std::string png_library{};  // the libpng to open for the PNG picture (empty: the system's)
   bool any() const { return !png.empty() || !svg.empty(); }
 };
 

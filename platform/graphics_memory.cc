@@ -1,5 +1,7 @@
 #include "platform/graphics_memory.h"
 
+#include <cerrno>
+
 #include <cstring>
 
 #include "platform/limits.h"
@@ -90,10 +92,11 @@ void MemoryGraphics::close() {
   // Each picture is written whole or not at all; the first that fails ends the run.
   Rgb palette[16];
   shown_palette(palette);
+  std::string library_reason;
   int png_error = pictures_.png.empty()
                       ? 0
                       : write_png_picture(pictures_.png, pixels_, GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
-                                          palette);
+                                          palette, pictures_.png_library, &library_reason);
   int svg_error = 0;
   if (!pictures_.svg.empty()) {
     std::vector<SvgSegment> segments;
@@ -103,6 +106,9 @@ void MemoryGraphics::close() {
     svg_error = write_svg_picture(pictures_.svg, segments, GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
                                   palette[0]);
   }
+  if (png_error == ELIBACC)
+    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + pictures_.png +
+                                      "': libpng cannot be loaded (" + library_reason + ")");
   if (png_error != 0)
     end_run(EXIT_PICTURE_REFUSED,
             "cannot write the picture '" + pictures_.png + "': " + std::strerror(png_error));

@@ -207,4 +207,31 @@ TEST(MemoryGraphics, PicturesOfBothKindsAndAPictureThatCannotBeWritten) {
   unlink((folder + "/p.svg").c_str());
   rmdir(folder.c_str());
 }
+
+// A PNG picture asked for where libpng cannot be opened: the run ends with EXIT_PICTURE_REFUSED
+// and says why, after graphics mode was left; no file is made.
+TEST(MemoryGraphics, APngPictureWithoutLibpngEndsTheRunWith73) {
+#ifdef SPLINE_PNG_LINKED
+  GTEST_SKIP() << "libpng is linked into this build";
+#endif
+  std::string folder = testing::TempDir() + "spline-nolibpng-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  CountingConsole console;
+  PictureFiles pictures{folder + "/p.png", "", "libpng-not-here.so.16"};
+  MemoryGraphics g(console, pictures);
+  int driver = 0, mode = 0;
+  graphics_init(g, driver, mode, "");
+  graphics_line(g, 0, 0, 639, 479);
+  RunEnd end{};
+  RUN_END_OF(graphics_close(g), end);
+  EXPECT_EQ(end.exit_code, EXIT_PICTURE_REFUSED);
+  EXPECT_NE(end.diagnostic.find("cannot write the picture '" + folder +
+                                "/p.png': libpng cannot be loaded (libpng-not-here.so.16"),
+            std::string::npos)
+      << end.diagnostic;
+  EXPECT_FALSE(g.initialised());
+  EXPECT_EQ(console.screen_clears, 1);
+  EXPECT_NE(access((folder + "/p.png").c_str(), F_OK), 0);
+  rmdir(folder.c_str());
+}
 }  // namespace

@@ -81,6 +81,16 @@ bool SdlGraphics::start_video() {
     install_x_protocol_error_net();
     if (sdl_->Init(SDL_INIT_VIDEO) == 0) {
       video_ = Video::available;
+      const char* driver = sdl_->GetCurrentVideoDriver();
+      if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        // SDL has its connection now: a display lost from here on (while the user types at a
+        // prompt, say) ends the process as during the plot. Installed again with the window.
+        install_display_loss_net();
+      } else if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+        // The renderer's GL library (EGL and the driver behind it) loaded now, not at the first
+        // frame; a failure here is the renderer's to report when the window opens.
+        sdl_->GL_LoadLibrary(nullptr);
+      }
     } else {
       video_ = Video::unavailable;
       sdl_->Quit();
@@ -88,6 +98,8 @@ bool SdlGraphics::start_video() {
   }
   return video_ == Video::available;
 }
+
+void SdlGraphics::while_waiting() { start_video(); }
 
 bool SdlGraphics::find_adapter() { return start_video() || picture_wanted(); }
 

@@ -1,8 +1,10 @@
 // The graphics device in a window of the desktop (SDL2 on X11 or Wayland): the memory screen shown
 // scaled by a whole factor, and the window's keys for the console's key wait. Where no display can
 // be opened, detection finds no adapter; with a picture file asked for, the device runs in memory.
-// The X display lost while the window is open ends the process through the last nets; a
-// compositor lost (a quit from SDL with no close request) ends the run with EXIT_DISPLAY_LOST.
+// SDL's video can start before the plot (while_waiting, while the title screen waits for its
+// Enter), the window still opening at plot time. The X display lost once SDL's video has started
+// on X11 ends the process through the last nets; a compositor lost while the window is open (a
+// quit from SDL with no close request) ends the run with EXIT_DISPLAY_LOST.
 #pragma once
 
 #include <string>
@@ -25,7 +27,7 @@ struct WindowSettings {
   std::string trace_path;      // not empty: "presented <CLOCK_MONOTONIC ns>" appended per frame
 };
 
-class SdlGraphics : public MemoryGraphics, public KeySource {
+class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork {
  public:
   // pictures: see MemoryGraphics. Without a display named the plot is only drawn in memory for
   // its pictures (SDL is not loaded). messages: where the device says why no window appeared.
@@ -37,6 +39,12 @@ class SdlGraphics : public MemoryGraphics, public KeySource {
   // Closing the window counts as a key (0); modifier keys alone are no key; ctrl+Pause notes
   // Ctrl-Break (platform/last_nets.h) and returns -1 like no key.
   int poll_key(int timeout_ms) override;
+
+  // With a display named: SDL's video started now (on Wayland also its GL library, which the
+  // renderer loads), and on X11 the nets of a lost display installed; the window waits for the
+  // plot. A display that cannot be reached is remembered: the plot finds no adapter, as without
+  // this start. Nothing is shown and nothing ends the run here.
+  void while_waiting() override;
 
   // The whole factor by which the window shows the screen (1 before a window is open).
   int scale() const { return scale_; }

@@ -109,6 +109,66 @@ TEST_F(SdlWindow, ClosingTheWindowCountsAsAKey) {
   SDL_PushEvent(&quit);
   EXPECT_EQ(graphics.poll_key(0), 0);
 }
+// The early start (the console's wait work, while the title screen waits for its Enter) on SDL's
+// offscreen driver: SDL's video runs from then on, the window opens only at the plot, and leaving
+// graphics mode ends SDL's video as before.
+class SdlEarlyStart : public testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+  RecordingConsole console;
+  Messages messages;
+};
+
+TEST_F(SdlEarlyStart, TheTitleWaitStartsTheVideoAndThePlotOpensTheWindow) {
+  SdlGraphics graphics{console, messages, PictureFiles{}, WindowSettings{true, false, ""}};
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  console.set_wait_work(&graphics);
+  char line[8];
+  console_read_line(console, line, sizeof line - 1);  // the title's Enter (standard input ended)
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << SDL_GetError();
+  EXPECT_EQ(console.current, nullptr);  // no window yet
+  EXPECT_EQ(SDL_GetKeyboardFocus(), nullptr);
+  console_read_line(console, line, sizeof line - 1);  // a prompt: nothing more happens
+  EXPECT_EQ(console.current, nullptr);
+  EXPECT_TRUE(messages.empty());
+
+  int driver = 0, mode = 0;
+  graphics_detect(graphics, driver, mode);
+  ASSERT_EQ(driver, GRAPHICS_FRAMEBUFFER);
+  graphics_init(graphics, driver, mode, "");
+  ASSERT_TRUE(graphics.initialised());
+  EXPECT_EQ(console.current, &graphics);  // the window is open
+  graphics_line(graphics, 0, 0, 639, 479);
+  EXPECT_EQ(graphics.poll_key(0), -1);
+  graphics_close(graphics);
+  EXPECT_EQ(console.current, nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// With no display named the early start loads nothing and the plot finds no adapter, as ever.
+TEST_F(SdlEarlyStart, WithoutADisplayNamedNothingStarts) {
+  SdlGraphics graphics{console, messages, PictureFiles{}, WindowSettings{false, false, ""}};
+  graphics.while_waiting();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  int driver = 0, mode = 0;
+  graphics_detect(graphics, driver, mode);
+  EXPECT_EQ(driver, GRAPHICS_NOT_FOUND);
+}
+
+// A driver that cannot start at the early start stays unavailable: the plot finds no adapter
+// (the device's error line then follows as without the early start), and nothing is left running.
+TEST_F(SdlEarlyStart, AVideoThatCannotStartIsRememberedForThePlot) {
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  SdlGraphics graphics{console, messages, PictureFiles{}, WindowSettings{true, false, ""}};
+  graphics.while_waiting();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  int driver = 0, mode = 0;
+  graphics_detect(graphics, driver, mode);
+  EXPECT_EQ(driver, GRAPHICS_NOT_FOUND);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
 // A protocol error that the X library reports (BadWindow for a request about a window already
 // gone) is no lost display: the error handler the nets install, before SDL starts and after the
 // window is made, returns, and the process goes on.

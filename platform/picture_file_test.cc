@@ -329,6 +329,29 @@ TEST(PngPicture, LibpngReadsBackTheIndexedPicturePixelForPixel) {
   EXPECT_EQ(differing, 0);
 }
 
+// libpng is opened only when a picture is written; one that cannot be opened (a system without
+// it) is ELIBACC with the loader's reason, and the file at the path keeps its bytes.
+TEST(PngPicture, ALibpngThatCannotBeOpenedIsElibaccAndLeavesTheOldFile) {
+#ifdef SPLINE_PNG_LINKED
+  GTEST_SKIP() << "libpng is linked into this build";
+#endif
+  Folder folder;
+  std::string path = folder / "plot.png";
+  write_bytes(path, "old picture");
+  const std::vector<uint8_t> pixels = test_pixels();
+  std::string reason;
+  EXPECT_EQ(write_png_picture(path, pixels.data(), 640, 480, STANDARD_PALETTE,
+                              "libpng-not-here.so.16", &reason),
+            ELIBACC);
+  EXPECT_NE(reason.find("libpng-not-here.so.16"), std::string::npos) << reason;
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"plot.png"});
+  EXPECT_EQ(read_bytes(path), "old picture");
+  // The system's libpng by its name, as by default.
+  EXPECT_EQ(write_png_picture(path, pixels.data(), 640, 480, STANDARD_PALETTE, "libpng16.so.16"),
+            0);
+  EXPECT_NE(read_bytes(path), "old picture");
+}
+
 TEST(PngPicture, AFailedPictureLeavesTheOldFile) {
   Folder folder;
   std::string path = folder / "plot.png";

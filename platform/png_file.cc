@@ -1,54 +1,46 @@
 #include "platform/png_file.h"
 
-#include <png.h>
-
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 
 #include "platform/picture_file.h"
+#include "platform/png_library.h"
 
 namespace {
-// libpng reports through longjmp; neither its errors nor its warnings are for the user of the
-// plot (the caller says what failed), and a message on standard error would overwrite errno.
-void stop_on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void ignore_warning(png_structp, png_const_charp) {}
-
-bool write_png_stream(std::FILE* file, const uint8_t* pixels, int width, int height,
-                      const Rgb palette[16]) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop_on_error, ignore_warning);
-  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
+// One image written through the simplified interface: 8-bit indices into a colour map of 16 RGB
+// entries. Its failures stay in the image (no message on standard error, which would overwrite
+// errno).
+bool write_png_stream(const PngLibrary& png, std::FILE* file, const uint8_t* pixels, int width,
+                      int height, const Rgb palette[16]) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 16;
+  png_byte colours[16 * 3];
+  for (int i = 0; i < 16; ++i) {
+    colours[3 * i] = palette[i].red;
+    colours[3 * i + 1] = palette[i].green;
+    colours[3 * i + 2] = palette[i].blue;
   }
-  // Nothing below allocates outside libpng, so the jump back leaves nothing behind.
-  // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors only by a long jump to here
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
-  png_set_PLTE(png, info, colours, 16);
-  png_write_info(png, info);
-  for (int row = 0; row < height; ++row)
-    png_write_row(png, pixels + static_cast<long>(row) * width);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  bool written = png.image_write_to_stdio(&image, file, 0, pixels, width, colours) != 0;
+  png.image_free(&image);
+  return written;
 }
 }  // namespace
 
 int write_png_picture(const std::string& path, const uint8_t* pixels, int width, int height,
-                      const Rgb palette[16]) {
+                      const Rgb palette[16], const std::string& library,
+                      std::string* library_reason) {
   if (pixels == nullptr || width <= 0 || height <= 0) return EINVAL;
+  PngLibrary png;
+  std::string reason;
+  if (!load_png_library(png, library, reason)) {
+    if (library_reason != nullptr) *library_reason = reason;
+    return ELIBACC;
+  }
   return write_picture_file(path, [&](std::FILE* file) {
-    return write_png_stream(file, pixels, width, height, palette);
+    return write_png_stream(png, file, pixels, width, height, palette);
   });
 }

@@ -1,5 +1,6 @@
-// Pictures of the graphics screen as PNG files: 16-colour indexed images written through libpng.
-// A picture that cannot be written gives the errno that stopped it and leaves no file behind.
+// Pictures of the graphics screen as PNG files: 16-colour indexed images written through libpng,
+// which is opened only here (platform/png_library.h). A picture that cannot be written gives the
+// errno that stopped it and leaves no file behind.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,9 @@
 
 // Writes width x height colour indices (row after row) with the given 16 colours to path, through
 // write_picture_file: a file already at path keeps its bytes unless the whole picture replaces
-// it. 0, or the errno (EINVAL for an empty picture, EIO for a failure of libpng without one).
+// it. library: the libpng to open (empty: the system's). 0, or the errno (EINVAL for an empty
+// picture, EIO for a failure of libpng without one, ELIBACC when libpng cannot be opened: then
+// the loader's reason goes to library_reason when given, and no file is touched).
 int write_png_picture(const std::string& path, const uint8_t* pixels, int width, int height,
-                      const Rgb palette[16]);
+                      const Rgb palette[16], const std::string& library = {},
+                      std::string* library_reason = nullptr);

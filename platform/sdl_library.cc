@@ -30,6 +30,7 @@ bool load_sdl_library(SdlLibrary& sdl) {
          resolve(handle, "SDL_GetError", sdl.GetError) &&
          resolve(handle, "SDL_GetTicks", sdl.GetTicks) &&
          resolve(handle, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
+         resolve(handle, "SDL_GL_LoadLibrary", sdl.GL_LoadLibrary) &&
          resolve(handle, "SDL_Init", sdl.Init) &&
          resolve(handle, "SDL_MapRGB", sdl.MapRGB) &&
          resolve(handle, "SDL_PeepEvents", sdl.PeepEvents) &&

@@ -23,6 +23,7 @@ struct SdlLibrary {
   decltype(&SDL_GetError) GetError;
   decltype(&SDL_GetTicks) GetTicks;
   decltype(&SDL_GetWindowSurface) GetWindowSurface;
+  decltype(&SDL_GL_LoadLibrary) GL_LoadLibrary;
   decltype(&SDL_Init) Init;
   decltype(&SDL_MapRGB) MapRGB;
   decltype(&SDL_PeepEvents) PeepEvents;

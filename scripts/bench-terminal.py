@@ -4,7 +4,10 @@
   (the cursor put at column 3 row 10 and shown);
 - echo: from a key written to the terminal to the end of the frame that shows it.
 
-Usage: scripts/bench-terminal.py [PROGRAM] [RUNS]   (default build/natspline, 50 runs)
+With --xvfb the program runs with DISPLAY naming an Xvfb of the script's own: SDL's video then
+starts while the title screen waits for its Enter, before the prompts whose echo is timed.
+
+Usage: scripts/bench-terminal.py [--xvfb] [PROGRAM] [RUNS]   (default build/natspline, 50 runs)
 """
 import os
 import statistics
@@ -13,11 +16,15 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from e2e_harness import (  # noqa: E402
-    FIRST_FIELD_READY, SHOW_CURSOR, TITLE_SCREEN_DRAWN, PtyRun, Workdir, environment)
+    FIRST_FIELD_READY, SHOW_CURSOR, TITLE_SCREEN_DRAWN, PtyRun, Workdir, Xvfb, environment)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAM = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "natspline"))
-RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+ARGUMENTS = sys.argv[1:]
+WITH_XVFB = bool(ARGUMENTS) and ARGUMENTS[0] == "--xvfb"
+if WITH_XVFB:
+    ARGUMENTS = ARGUMENTS[1:]
+PROGRAM = os.path.abspath(ARGUMENTS[0] if ARGUMENTS else os.path.join(HERE, "..", "build", "natspline"))
+RUNS = int(ARGUMENTS[1]) if len(ARGUMENTS) > 1 else 50
 ENV = environment()
 
 
@@ -57,6 +64,16 @@ def summary(name, values):
 
 
 def main():
+    global ENV
+    if WITH_XVFB:
+        with Xvfb("1024x768x24") as server:
+            ENV = environment(DISPLAY=server.display)
+            measure()
+    else:
+        measure()
+
+
+def measure():
     with Workdir(prefix="spline-bench-") as work:
         starts, echoes = [], []
         for _ in range(RUNS):

@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
   }
   RunRequest& request = line.request;
   if (request.dialogue) request.pictures = dialogue_pictures();
+  // For tests only: the libpng that a PNG picture opens (a name that cannot be loaded stands for a
+  // system without it).
+  if (const char* library = std::getenv("SPLINE_PNG_LIBRARY"); library != nullptr)
+    request.pictures.png_library = library;
 
   install_last_nets();
   // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the
@@ -72,5 +76,8 @@ int main(int argc, char** argv) {
   Messages messages;
   SdlGraphics graphics(console, messages, request.pictures,
                        window_settings(request.dialogue || request.key_wait));
+  // The dialogue's title screen waits for its Enter: SDL's video starts meanwhile (only when a
+  // display is named), so that the plot later opens its window sooner.
+  if (request.dialogue) console.set_wait_work(&graphics);
   return run_program(request, console, graphics, files, messages);
 }

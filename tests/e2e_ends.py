@@ -94,6 +94,52 @@ def display_lost(server_signal):
                % (len(results), len(reference)))
 
 
+@table("display lost at a prompt", [
+    ("Xvfb killed at the first prompt", FIRST_FIELD_READY),
+    ("Xvfb killed at the second prompt", SECOND_FIELD_READY),
+])
+def display_lost_at_prompt(prompt):
+    """SDL's video started while the title screen waited for its Enter; the X server goes away
+    while the user types. The run goes on to the plot, where the lost display ends it with 69, the
+    terminal given back and the results file complete (it is written before the plot). Without
+    the nets installed at the early start the run would end with 1 (no adapter) or the X
+    library's own exit."""
+    reference = headless_results()
+    with Xvfb() as server, Workdir(prefix="spline-ends-", nodes=SAMPLE_NODES) as work:
+        env = environment(DISPLAY=server.display)
+        run = PtyRun(PROGRAM, work.path, env)
+        try:
+            check(run.read_until(TITLE_SCREEN_DRAWN), "the title screen is drawn")
+            run.send(b"\r")
+            check(run.read_until(FIRST_FIELD_READY), "the first prompt is shown")
+            if prompt == SECOND_FIELD_READY:
+                run.send(b"nodes.dat\r")
+                check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
+            check(is_raw(run.modes()), "the terminal is raw at the prompt")
+            server.kill(signal.SIGKILL)
+            run.pump(0.2)
+            check(run.process.poll() is None, "the run still waits at the prompt")
+            if prompt == FIRST_FIELD_READY:
+                run.send(b"nodes.dat\r")
+                check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
+            run.send(b"res.txt\r")
+            code = run.finish(timeout=GUARD)
+        finally:
+            run.close()
+        check(code is not None, "the program still ran %d s after the answers" % GUARD)
+        expect(code == EXIT_DISPLAY_LOST, f"exit code {EXIT_DISPLAY_LOST} (got {code})",
+               [repr(run.output[-300:])])
+        expect_same_modes(run.modes_before, run.modes_after, run.stty_before, run.stty_after,
+                          "after the end")
+        expect((PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() in run.output,
+               "standard error says: " + DISPLAY_LOST_LINE,
+               [repr(run.output[-300:])])
+        results = work.read("res.txt") if work.exists("res.txt") else b""
+        expect(results == reference,
+               "the results file equals the headless run's (%d bytes, expected %d)"
+               % (len(results), len(reference)))
+
+
 # --- A stop and a continue from a shell with job control ------------------------------------------
 
 # The program as the foreground job of a non-interactive bash with job control (a stop signal to

@@ -290,7 +290,7 @@ def wait_for(condition, timeout=5.0, interval=0.02):
 
 # Variables that would change how a run goes: a display, a forced video driver, the picture and
 # trace files of the plot, an X cookie file, and the tmux of the caller.
-CLEARED_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PLOT_PNG",
+CLEARED_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PLOT_PNG", "SPLINE_PNG_LIBRARY",
                      "SPLINE_PLOT_TRACE", "XAUTHORITY", "TMUX")
 
 

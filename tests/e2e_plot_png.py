@@ -20,10 +20,10 @@ NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")
 LIGHT_GREY, WHITE, MAGENTA, LIGHT_CYAN = "(170,170,170)", "(255,255,255)", "(170,0,170)", "(85,255,255)"
 
 
-def run(work, program, data, picture_name="plot.png"):
+def run(work, program, data, picture_name="plot.png", **more):
     # Lines of the input data end with CR LF.
     work.write("nodes.dat", data.replace("\n", "\r\n").encode())
-    env = environment(SPLINE_PLOT_PNG=work.file(picture_name))
+    env = environment(SPLINE_PLOT_PNG=work.file(picture_name), **more)
     done = run_piped(program, work.path, NAMES, env, timeout=20)
     return done, work.read("res.txt")
 
@@ -67,6 +67,28 @@ def unwritable_picture(program):
         expect(results == arc, "[unwritable picture] the results file is complete")
 
 
+def without_libpng(program):
+    """libpng that cannot be opened (SPLINE_PNG_LIBRARY, for tests, names one that is not there):
+    the picture is refused with exit code 73 and the loader's reason, the results file complete,
+    no picture left. An SVG picture needs no libpng."""
+    with Workdir(prefix="spline-png-") as work:
+        done, results = run(work, program, "0 0\n1 1\n2 0\n",
+                            SPLINE_PNG_LIBRARY="libpng-not-here.so.16")
+        said = ("natspline: cannot write the picture '%s': libpng cannot be loaded (libpng-not-here.so.16"
+                % work.file("plot.png")).encode()
+        expect(done.returncode == EXIT_PICTURE_REFUSED and done.stderr.startswith(said)
+               and done.stderr.count(b"\n") == 1,
+               f"[without libpng] exit code 73 and the reason ({done.returncode} {done.stderr!r})")
+        arc = (Path(__file__).resolve().parent / "fixtures" / "arc.txt").read_bytes()
+        expect(results == arc, "[without libpng] the results file is complete")
+        expect(not work.exists("plot.png"), "[without libpng] no picture")
+    with Workdir(prefix="spline-png-") as work:
+        done, _ = run(work, program, "0 0\n1 1\n2 0\n", "plot.svg",
+                      SPLINE_PNG_LIBRARY="libpng-not-here.so.16")
+        expect(done.returncode == EXIT_NORMAL and work.exists("plot.svg"),
+               f"[without libpng] an SVG picture is written ({done.returncode} {done.stderr!r})")
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     cases = Cases(echo_passed=True)
@@ -91,6 +113,8 @@ def main():
                   picture_case(program, data, expected, name))
     cases.add("one node", lambda: one_node(program))
     cases.add("unwritable picture", lambda: unwritable_picture(program))
+    if os.environ.get("SPLINE_PNG_LINKED") != "ON":
+        cases.add("without libpng", lambda: without_libpng(program))
     return cases.run()
 
 
