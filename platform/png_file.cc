@@ -14,8 +14,14 @@ namespace {
 void stop_on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignore_warning(png_structp, png_const_charp) {}
 
+void append_to_string(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void flush_nothing(png_structp) {}
+
+// The picture through libpng to a stream (file) or, file nullptr, appended to memory.
 bool write_png_stream(std::FILE* file, const uint8_t* pixels, int width, int height,
-                      const Rgb palette[16]) {
+                      const Rgb palette[16], std::string* memory = nullptr) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop_on_error, ignore_warning);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
@@ -29,7 +35,10 @@ bool write_png_stream(std::FILE* file, const uint8_t* pixels, int width, int hei
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  if (file != nullptr)
+    png_init_io(png, file);
+  else
+    png_set_write_fn(png, memory, append_to_string, flush_nothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -51,4 +60,11 @@ int write_png_picture(const std::string& path, const uint8_t* pixels, int width,
   return write_picture_file(path, [&](std::FILE* file) {
     return write_png_stream(file, pixels, width, height, palette);
   });
+}
+
+int encode_png_picture(const uint8_t* pixels, int width, int height, const Rgb palette[16],
+                       std::string& png) {
+  png.clear();
+  if (pixels == nullptr || width <= 0 || height <= 0) return EINVAL;
+  return write_png_stream(nullptr, pixels, width, height, palette, &png) ? 0 : EIO;
 }

@@ -12,3 +12,7 @@
 // it. 0, or the errno (EINVAL for an empty picture, EIO for a failure of libpng without one).
 int write_png_picture(const std::string& path, const uint8_t* pixels, int width, int height,
                       const Rgb palette[16]);
+
+// The same picture as the bytes of a PNG file, into png: 0, or EINVAL / EIO as above.
+int encode_png_picture(const uint8_t* pixels, int width, int height, const Rgb palette[16],
+                       std::string& png);
