@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "platform/cp866.h"
+#include "platform/raster.h"
 
 constexpr int CONSOLE_COLUMNS = 80;
 constexpr int CONSOLE_ROWS = 25;
@@ -25,6 +28,15 @@ class WaitWork {
  public:
   virtual ~WaitWork() = default;
   virtual void while_waiting() = 0;
+};
+
+// The graphics screen as a console that shows pictures draws it: 640x480 colour indices and the
+// 16 colours they show.
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+  virtual const uint8_t* picture_pixels() const = 0;
+  virtual void picture_palette(Rgb palette[16]) const = 0;
 };
 
 class Console {
@@ -79,6 +91,22 @@ class Console {
   // cursor at the top left; the current window and colours stay. A console that shows no screen
   // has nothing to do.
   virtual void clear_whole_screen() {}
+
+  // True for a console on the user's terminal.
+  virtual bool on_terminal() const { return false; }
+
+  // Graphics mode on the console's own terminal, for when no window can be shown. Whether the
+  // terminal can show a picture (asked once; later calls give the same answer); note gets what
+  // a person should know about it (a reduced picture), or stays empty.
+  virtual bool can_show_picture(std::string& note) {
+    (void)note;
+    return false;
+  }
+  // Graphics mode on (source) or off (nullptr). While it is on the console draws no cells and
+  // shows the source's picture at its key waits; off, the terminal's screen is as before.
+  virtual void show_picture(const PictureSource* source) { (void)source; }
+  // The source's picture changed: shown again at the next key wait.
+  virtual void picture_changed() {}
 
  protected:
   // The wait work, if any, done now and forgotten.

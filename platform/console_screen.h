@@ -17,9 +17,11 @@ struct ConsoleCell {
 
 // One key as a realization delivers it.
 struct ConsoleKey {
-  enum Kind { NONE, CHARACTER, EXTENDED, HANG_UP, LOST };
+  enum Kind { NONE, CHARACTER, EXTENDED, HANG_UP, LOST, REPLY };
   Kind kind = NONE;             // NONE: the wait was interrupted (a signal), nothing was typed;
-                                // LOST: a character that code page 866 lacks, or no UTF-8
+                                // LOST: a character that code page 866 lacks, or no UTF-8;
+                                // REPLY: the terminal's answer to a question, no key (the
+                                // terminal console never hands it on as one)
   unsigned char character = 0;  // code page 866, for CHARACTER
   bool operator==(const ConsoleKey&) const = default;
 };

@@ -10,8 +10,10 @@
 #include <ctime>
 
 #include "platform/cp866.h"
+#include "platform/graphics_memory.h"
 #include "platform/last_nets.h"
 #include "platform/last_nets_terminal.h"
+#include "platform/png_file.h"
 #include "platform/text_file_system.h"
 
 namespace {
@@ -20,6 +22,9 @@ constexpr int KEY_SOURCE_ROUND_MS = 10;  // how often the other key source is as
 // A signal that comes between the look at the noted requests and the wait still ends the wait
 // within this time.
 constexpr int IDLE_ROUND_MS = 200;
+// The terminal's replies to the first questions, and then to the size questions, come within this.
+constexpr int FIRST_REPLIES_MS = 1000;
+constexpr int SIZE_REPLIES_MS = 500;
 
 // Colour numbers of the console (blue = 1, red = 4) as the terminal's SGR colour numbers.
 constexpr int SGR_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -130,8 +135,17 @@ bool TerminalConsole::take_noted_changes() {
   return continued || resized;
 }
 
+// Graphics mode left: its screen goes, the terminal's own screen comes back as it was.
+std::string TerminalConsole::picture_leave_bytes() const {
+  std::string out;
+  if (pictures_ == Pictures::kitty) out += "\x1b_Ga=d,q=2\x1b\\";
+  out += "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l";
+  return out;
+}
+
 std::string TerminalConsole::leave_bytes() const {
   std::string out;
+  if (picture_ != nullptr) out += picture_leave_bytes();
   if (drawn_) {
     // The row below the screen, or the terminal's last row when the screen fills it: the picture
     // stays, the shell's prompt starts at the left on an empty line.
@@ -157,7 +171,7 @@ void TerminalConsole::move_to(std::string& out, int column, int row) const {
 }
 
 void TerminalConsole::present() {
-  if (restored_ || !draws_) return;
+  if (restored_ || !draws_ || picture_ != nullptr) return;
   bool first = !drawn_;
   int rows_before = rows_;
   take_noted_changes();
@@ -202,9 +216,24 @@ ConsoleKey TerminalConsole::next_key() {
   long long pending_since = now_ms();
   for (;;) {
     ConsoleKey key;
-    if (decoder_.next(key, false)) return key;
     if (break_noted() || termination_signal()) return {};
-    if (take_noted_changes()) present();
+    if (take_noted_changes()) {
+      if (picture_ != nullptr)
+        picture_dirty_ = true;
+      else
+        present();
+    }
+    // The picture is shown before any key, also one typed ahead, ends the wait.
+    if (picture_ != nullptr && picture_dirty_) draw_picture();
+    if (!typed_ahead_.empty()) {
+      key = typed_ahead_.front();
+      typed_ahead_.pop_front();
+      return key;
+    }
+    if (decoder_.next(key, false)) {
+      if (key.kind == ConsoleKey::REPLY) continue;  // a late reply: no key
+      return key;
+    }
 
     int timeout = IDLE_ROUND_MS;
     if (decoder_.has_pending()) {
@@ -233,8 +262,10 @@ ConsoleKey TerminalConsole::next_key() {
       return {ConsoleKey::HANG_UP, 0};  // POLLHUP or POLLERR without data
     }
     if (decoder_.has_pending() && now_ms() - pending_since >= ESCAPE_WAIT_MS &&
-        decoder_.next(key, true))
+        decoder_.next(key, true)) {
+      if (key.kind == ConsoleKey::REPLY) continue;
       return key;
+    }
     if (key_source_ != nullptr) {
       int source_key = key_source_->poll_key(0);
       if (source_key == 0) return {ConsoleKey::EXTENDED, 0};
@@ -245,6 +276,7 @@ ConsoleKey TerminalConsole::next_key() {
 
 void TerminalConsole::discard_pending_keys() {
   decoder_.clear();
+  typed_ahead_.clear();
   tcflush(tty_, TCIFLUSH);
   if (key_source_ != nullptr)
     for (int i = 0; i < 64 && key_source_->poll_key(0) >= 0; ++i) {
@@ -273,4 +305,122 @@ void TerminalConsole::restore() {
   // Forgotten first: a continue after this takes no raw mode again.
   forget_terminal();
   tcsetattr(tty_, TCSANOW, &saved_);
+}
+
+bool TerminalConsole::ask(const char* questions, int wanted, int timeout_ms) {
+  send(questions);
+  long long deadline = now_ms() + timeout_ms;
+  for (;;) {
+    ConsoleKey key;
+    while (decoder_.next(key, false)) {
+      if (key.kind == ConsoleKey::REPLY)
+        take_terminal_reply(answers_, decoder_.reply(), decoder_.reply_length());
+      else
+        typed_ahead_.push_back(key);
+    }
+    if (answers_.attributes_replies >= wanted) return true;
+    if (break_noted() || termination_signal()) return false;  // the key wait acts on it
+    long long left = deadline - now_ms();
+    if (left <= 0) return false;
+    pollfd terminal{tty_, POLLIN, 0};
+    int ready = poll(&terminal, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;  // a resize, a continue: the wait goes on
+    if (ready < 0) return false;
+    if (ready == 0) continue;
+    if ((terminal.revents & POLLIN) == 0) return false;  // a hang-up: the key wait finds it
+    if (decoder_.room() == 0) decoder_.clear();
+    ssize_t got = read(tty_, decoder_.free_space(), decoder_.room());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    decoder_.added(static_cast<size_t>(got));
+  }
+}
+
+PictureArea TerminalConsole::current_area() const {
+  PictureArea area;
+  if (cell_width_ > 0 && cell_height_ > 0) {
+    area.width = cell_width_ * columns_;
+    area.height = cell_height_ * rows_;
+    area.cell_height = cell_height_;
+  }
+  area.max_width = answers_.graphics_max_width;
+  area.max_height = answers_.graphics_max_height;
+  return area;
+}
+
+bool TerminalConsole::can_show_picture(std::string& note) {
+  if (pictures_ == Pictures::unasked) {
+    pictures_ = Pictures::none;
+    if (!restored_ && ask(TERMINAL_FIRST_QUESTIONS, 1, FIRST_REPLIES_MS) &&
+        (answers_.kitty || answers_.sixel)) {
+      pictures_ = answers_.kitty ? Pictures::kitty : Pictures::sixel;
+      ask(TERMINAL_SIZE_QUESTIONS, 2, SIZE_REPLIES_MS);
+      winsize size{};
+      int window_width = 0, window_height = 0;
+      if (ioctl(tty_, TIOCGWINSZ, &size) == 0) {
+        window_width = size.ws_xpixel;
+        window_height = size.ws_ypixel;
+      }
+      PictureArea area = picture_area(answers_, rows_, columns_, window_width, window_height);
+      if (area.width > 0 && area.height > 0 && columns_ > 0 && rows_ > 0) {
+        cell_width_ = area.width / columns_;
+        cell_height_ = area.cell_height > 0 ? area.cell_height : area.height / rows_;
+      }
+    }
+  }
+  if (pictures_ == Pictures::none) return false;
+  if (pictures_ == Pictures::sixel) {
+    PictureFit fit = fit_picture(current_area());
+    if (fit.width == 0) return false;
+    if (fit.reduced())
+      note = "the terminal's text area is smaller than 640x480: the plot is shown reduced to " +
+             std::to_string(fit.width) + "x" + std::to_string(fit.height) +
+             "; a larger window or font shows it whole";
+  }
+  return true;
+}
+
+void TerminalConsole::show_picture(const PictureSource* source) {
+  if (restored_) return;
+  if (source != nullptr && picture_ == nullptr) {
+    picture_ = source;
+    picture_dirty_ = true;
+    send("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+    keep_leave_bytes();
+  } else if (source == nullptr && picture_ != nullptr) {
+    send(picture_leave_bytes());
+    picture_ = nullptr;
+    picture_dirty_ = false;
+    redraw_all_ = true;  // the cells are drawn whole again
+    keep_leave_bytes();
+  }
+}
+
+void TerminalConsole::draw_picture() {
+  picture_dirty_ = false;
+  Rgb palette[16];
+  picture_->picture_palette(palette);
+  std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  int picture_rows = 0;
+  if (pictures_ == Pictures::kitty) {
+    int picture_columns = 0;
+    PictureArea area = current_area();
+    kitty_cells(area, rows_, columns_, picture_columns, picture_rows);
+    std::string png;
+    if (encode_png_picture(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, palette, png) != 0)
+      return;
+    out += "\x1b_Ga=d,q=2\x1b\\";
+    out += kitty_picture(png, picture_columns, picture_rows);
+  } else {
+    PictureFit fit = fit_picture(current_area());
+    if (fit.width == 0) return;
+    std::vector<uint8_t> pixels = fitted_pixels(picture_->picture_pixels(), fit);
+    out += encode_sixel(pixels.data(), fit.width, fit.height, palette);
+    int cell = cell_height_ > 0 ? cell_height_ : 16;
+    picture_rows = (fit.height + cell - 1) / cell;
+  }
+  // The cursor below the picture.
+  move_to(out, 1, picture_rows + 1 < rows_ ? picture_rows + 1 : rows_);
+  out += "\x1b[?25h";
+  send(out);
 }

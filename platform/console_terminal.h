@@ -5,11 +5,13 @@
 
 #include <termios.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "platform/console_screen.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_picture.h"
 
 class TerminalConsole : public ConsoleScreen {
  public:
@@ -26,6 +28,14 @@ class TerminalConsole : public ConsoleScreen {
   // it, and the next output starts at the left of an empty line.
   void restore() override;
 
+  // The terminal asked (kitty's graphics query and DA1; then its sizes) within about a second;
+  // keys typed meanwhile stay keys, replies that come later are dropped. Sixel or kitty's
+  // protocol, on the alternate screen.
+  bool on_terminal() const override { return true; }
+  bool can_show_picture(std::string& note) override;
+  void show_picture(const PictureSource* source) override;
+  void picture_changed() override { picture_dirty_ = true; }
+
  protected:
   ConsoleKey next_key() override;
   void discard_pending_keys() override;
@@ -39,9 +49,15 @@ class TerminalConsole : public ConsoleScreen {
   // everything to be drawn again. True when there was one.
   bool take_noted_changes();
   std::string leave_bytes() const;  // what gives the terminal's screen back tidy
+  std::string picture_leave_bytes() const;
   void keep_leave_bytes();          // ... kept for the last nets
   void send(const std::string& bytes);
   void move_to(std::string& out, int column, int row) const;  // 1-based
+  // Sends questions and reads replies until the count of DA1 replies reaches wanted or timeout_ms
+  // have passed (a signal does not end the wait); keys read meanwhile are kept in order.
+  bool ask(const char* questions, int wanted, int timeout_ms);
+  PictureArea current_area() const;
+  void draw_picture();
 
   int tty_;
   termios saved_;
@@ -55,4 +71,12 @@ class TerminalConsole : public ConsoleScreen {
   ConsoleCell shown_[CONSOLE_ROWS][CONSOLE_COLUMNS];
   TerminalKeyDecoder decoder_;
   std::string frame_;
+
+  enum class Pictures { unasked, none, sixel, kitty };
+  Pictures pictures_ = Pictures::unasked;
+  TerminalAnswers answers_;
+  int cell_width_ = 0, cell_height_ = 0;  // one cell in pixels, as the questions found it
+  std::deque<ConsoleKey> typed_ahead_;    // keys read while replies were awaited
+  const PictureSource* picture_ = nullptr;  // graphics mode is on
+  bool picture_dirty_ = false;
 };

@@ -62,7 +62,7 @@ SdlGraphics::~SdlGraphics() {
 bool SdlGraphics::start_video() {
   if (video_ == Video::untried) {
     // With no display named there is nothing to open: SDL and its libraries stay unloaded.
-    bool display_named = settings_.display_named;
+    bool display_named = settings_.display_named && settings_.plot_in != PlotIn::terminal;
     if (display_named && library_ == nullptr) {
       library_ = std::make_unique<SdlLibrary>();
       if (!load_sdl_library(*library_)) library_.reset();
@@ -101,10 +101,39 @@ bool SdlGraphics::start_video() {
 
 void SdlGraphics::while_waiting() { start_video(); }
 
-bool SdlGraphics::find_adapter() { return start_video() || picture_wanted(); }
+bool SdlGraphics::terminal_picture() {
+  if (terminal_ == Video::untried) {
+    terminal_ = Video::unavailable;
+    if (settings_.plot_in == PlotIn::window) return false;
+    if (!console_.on_terminal()) return false;
+    if (settings_.multiplexer) {
+      messages_.add(
+          "pictures do not reach the terminal through tmux or screen: --png FILE writes the plot");
+      return false;
+    }
+    std::string note;
+    if (console_.can_show_picture(note))
+      terminal_ = Video::available;
+    else
+      messages_.add("the terminal answered that it shows no pictures (sixel, kitty's protocol), or nothing");
+    if (!note.empty()) messages_.add(note);
+  }
+  return terminal_ == Video::available;
+}
+
+bool SdlGraphics::find_adapter() { return start_video() || terminal_picture() || picture_wanted(); }
+
+void SdlGraphics::screen_changed() {
+  changed_ = true;
+  if (in_terminal_) console_.picture_changed();
+}
 
 bool SdlGraphics::open_screen() {
-  if (!start_video()) return picture_wanted();  // no display: the picture is drawn in memory
+  if (!start_video()) {  // no display: the console's terminal, or the picture drawn in memory
+    in_terminal_ = terminal_picture();
+    if (in_terminal_) console_.show_picture(this);
+    return in_terminal_ || picture_wanted();
+  }
   SDL_Rect desktop;
   scale_ = 1;
   if (sdl_->GetDisplayUsableBounds(0, &desktop) == 0) {
@@ -126,7 +155,9 @@ bool SdlGraphics::open_screen() {
     messages_.add(std::string("no window could be shown on the display (") +
                   (driver != nullptr ? driver : "no video driver") + "): " + sdl_->GetError());
     close_window();
-    return picture_wanted();
+    in_terminal_ = terminal_picture();
+    if (in_terminal_) console_.show_picture(this);
+    return in_terminal_ || picture_wanted();
   }
   // SDL has loaded the X library and set its own handlers by now.
   if (x11) install_display_loss_net();
@@ -273,6 +304,8 @@ void SdlGraphics::close_window() {
 }
 
 void SdlGraphics::leave_screen() {
+  if (in_terminal_) console_.show_picture(nullptr);
+  in_terminal_ = false;
   console_.set_key_source(nullptr);
   close_window();
   if (video_ == Video::available) sdl_->Quit();

@@ -20,14 +20,21 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SdlLibrary;
 
+// Where the plot may show when graphics mode is on: a window, else the console's terminal
+// (automatic), a window only, the terminal only.
+enum class PlotIn { automatic, window, terminal };
+
 // Where the window may open, as the program's entry finds it in the environment.
 struct WindowSettings {
   bool display_named = false;  // a display (or, for tests, an SDL video driver) is named
   bool wayland_named = false;  // a Wayland display is named: tried after X
   std::string trace_path;      // not empty: "presented <CLOCK_MONOTONIC ns>" appended per frame
+  PlotIn plot_in = PlotIn::automatic;
+  bool multiplexer = false;    // the terminal is a multiplexer's (tmux, screen): no pictures reach through
 };
 
-class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork {
+class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
+                    public PictureSource {
  public:
   // pictures: see MemoryGraphics. Without a display named the plot is only drawn in memory for
   // its pictures (SDL is not loaded). messages: where the device says why no window appeared.
@@ -49,15 +56,21 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork {
   // The whole factor by which the window shows the screen (1 before a window is open).
   int scale() const { return scale_; }
 
+  // What the console's terminal shows when no window could be: the memory screen.
+  const uint8_t* picture_pixels() const override { return pixels(); }
+  void picture_palette(Rgb palette[16]) const override { shown_palette(palette); }
+
  protected:
   bool find_adapter() override;
   bool open_screen() override;
-  void screen_changed() override { changed_ = true; }
+  void screen_changed() override;
   void leave_screen() override;
 
  private:
   enum class Video { untried, available, unavailable };
   bool start_video();
+  // Whether the console's terminal can show the plot (asked once; notes to the messages).
+  bool terminal_picture();
   bool open_presentation(bool surface_first);
   void present();
   void close_window();
@@ -66,6 +79,8 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork {
   Messages& messages_;
   WindowSettings settings_;
   Video video_ = Video::untried;
+  Video terminal_ = Video::untried;  // the console's terminal as the place of the picture
+  bool in_terminal_ = false;         // the plot is shown there
   std::unique_ptr<SdlLibrary> library_;
   const SdlLibrary* sdl_ = nullptr;  // library_ once loaded
   SDL_Window* window_ = nullptr;

@@ -7,6 +7,7 @@
 #ifdef SPLINE_PNG_LINKED
 bool load_png_library(PngLibrary& png, const std::string&, std::string&) {
   png.image_write_to_stdio = png_image_write_to_stdio;
+  png.image_write_to_memory = png_image_write_to_memory;
   png.image_free = png_image_free;
   return true;
 }
@@ -25,6 +26,7 @@ bool load_png_library(PngLibrary& png, const std::string& name, std::string& rea
   void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr ||
       !(resolve(handle, "png_image_write_to_stdio", png.image_write_to_stdio) &&
+        resolve(handle, "png_image_write_to_memory", png.image_write_to_memory) &&
         resolve(handle, "png_image_free", png.image_free))) {
     const char* error = dlerror();
     reason = error != nullptr ? error : file;

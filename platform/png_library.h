@@ -11,6 +11,7 @@
 // reports its failures in the image, never through a long jump or on standard error).
 struct PngLibrary {
   decltype(&png_image_write_to_stdio) image_write_to_stdio;
+  decltype(&png_image_write_to_memory) image_write_to_memory;
   decltype(&png_image_free) image_free;
 };
 

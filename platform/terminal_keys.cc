@@ -8,7 +8,8 @@ namespace {
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char DELETE = 0x7F;      // what the Backspace key sends
 constexpr unsigned char BACKSPACE = 8;
-constexpr size_t LONGEST_SEQUENCE = 32;     // a longer unfinished sequence is given up
+constexpr size_t LONGEST_SEQUENCE = 64;     // a longer unfinished sequence is given up
+constexpr size_t LONGEST_REPLY = 200;       // ... and a longer unfinished reply of kitty's
 
 bool is_parameter(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool is_final(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -23,6 +24,13 @@ void TerminalKeyDecoder::add(const unsigned char* bytes, size_t count) {
 void TerminalKeyDecoder::consume(size_t count) {
   std::memmove(pending_, pending_ + count, length_ - count);
   length_ -= count;
+}
+
+void TerminalKeyDecoder::consume_reply(size_t count, ConsoleKey& key) {
+  std::memcpy(reply_, pending_, count);
+  reply_length_ = count;
+  consume(count);
+  key = {ConsoleKey::REPLY, 0};
 }
 
 bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
@@ -42,11 +50,35 @@ bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
         key = {ConsoleKey::CHARACTER, ESC};
         return true;
       }
+      if (second == '_' && (length_ == 2 || pending_[2] == 'G')) {  // kitty's reply, up to ST
+        if (length_ == 2) {
+          if (!no_more_coming) return false;
+          consume(2);  // Alt with '_'
+          key = {ConsoleKey::EXTENDED, 0};
+          return true;
+        }
+        size_t end = 3;
+        while (end + 1 < length_ && !(pending_[end] == ESC && pending_[end + 1] == '\\')) ++end;
+        if (end + 1 < length_) {
+          consume_reply(end + 2, key);
+          return true;
+        }
+        if (!no_more_coming && length_ < LONGEST_REPLY) return false;
+        consume_reply(length_, key);  // unfinished: dropped as a reply
+        return true;
+      }
       if (second == '[' || second == 'O') {  // CSI or SS3: parameters, then one final byte
         size_t end = 2;
         while (end < length_ && is_parameter(pending_[end])) ++end;
         if (end == length_ && !no_more_coming && end < LONGEST_SEQUENCE) return false;
-        if (end < length_ && is_final(pending_[end])) ++end;
+        bool has_final = end < length_ && is_final(pending_[end]);
+        if (has_final) ++end;
+        // Replies: ESC [ ? ... c (DA1), ESC [ ? ... S (XTSMGRAPHICS), ESC [ ... t (window sizes).
+        unsigned char final = has_final ? pending_[end - 1] : 0;
+        if (second == '[' && end > 2 && ((pending_[2] == '?' && (final == 'c' || final == 'S')) || final == 't')) {
+          consume_reply(end, key);
+          return true;
+        }
         consume(end);
         key = {ConsoleKey::EXTENDED, 0};
         return true;

@@ -1,6 +1,8 @@
 // The key decoder of the terminal console: splits the bytes a terminal sends into keys (escape
 // sequences of cursor and function keys in their CSI and SS3 forms, Alt combinations, a lone ESC,
-// UTF-8 text as code page 866). Bytes it cannot use are dropped; it reports no failure.
+// UTF-8 text as code page 866) and the terminal's replies to questions (DA1 and XTSMGRAPHICS
+// "ESC [ ? ... c/S", window reports "ESC [ ... t", kitty's "ESC _ G ... ESC \"), which are no
+// keys. Bytes it cannot use are dropped; it reports no failure.
 #pragma once
 
 #include <cstddef>
@@ -23,12 +25,19 @@ class TerminalKeyDecoder {
   bool next(ConsoleKey& key, bool no_more_coming);
 
   bool has_pending() const { return length_ > 0; }
+  // The bytes of the last REPLY that next() gave.
+  const unsigned char* reply() const { return reply_; }
+  size_t reply_length() const { return reply_length_; }
   void clear() { length_ = 0; }
 
  private:
   void consume(size_t count);
+  void consume_reply(size_t count, ConsoleKey& key);
 
   // cppcheck-suppress uninitMemberVarPrivate ; read only below length_
   unsigned char pending_[CAPACITY];
   size_t length_ = 0;
+  // cppcheck-suppress uninitMemberVarPrivate ; read only below reply_length_
+  unsigned char reply_[CAPACITY];
+  size_t reply_length_ = 0;
 };

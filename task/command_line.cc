@@ -8,7 +8,7 @@
 namespace {
 const std::string NAME = PROGRAM_NAME;
 const std::string USAGE = "usage: " + NAME +
-                          " [--plot] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
+                          " [--plot] [--plot-in=WHERE] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
                           "INPUT [RESULTS]";
 
 // An argument as a message shows it: control characters written as escapes, so that the message
@@ -60,6 +60,10 @@ bool option_with_file(const char* argument, const char* name, int& i, int argc,
 }
 }  // namespace
 
+bool plot_in_value(const std::string& value) {
+  return value == "auto" || value == "window" || value == "terminal";
+}
+
 std::string usage_text() {
   return USAGE + "\n"
          "       " + NAME + "             (the dialogue: a title screen and two prompts)\n"
@@ -70,6 +74,8 @@ std::string usage_text() {
          "A named RESULTS file gets code page 866 with CR LF; the standard output UTF-8 with LF.\n"
          "\n"
          "  --plot        draw the plot in a window and wait for a key\n"
+         "  --plot-in=WHERE  where the plot shows: auto (a window, else the terminal as a\n"
+         "                picture when it shows them), window, terminal; SPLINE_PLOT_IN the default\n"
          "  --png FILE    write the plot as a PNG picture (640x480)\n"
          "  --svg FILE    write the plot as an SVG picture (640x480)\n"
          "  --utf8        write the report in UTF-8 with LF line ends (also to a named RESULTS)\n"
@@ -112,6 +118,18 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (std::strcmp(argument, "--plot") == 0) {
       request.plot = true;
       request.key_wait = true;
+    } else if (std::strncmp(argument, "--plot-in", 9) == 0 &&
+               (argument[9] == '=' || argument[9] == '\0')) {
+      std::string value;
+      if (argument[9] == '=') {
+        value = argument + 10;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      if (!plot_in_value(value))
+        return usage_error("option '--plot-in' takes auto, window or terminal, not '" +
+                           shown(value.c_str()) + "'");
+      line.plot_in = value;
     } else if (std::strcmp(argument, "--utf8") == 0) {
       utf8 = true;
     } else if (std::strcmp(argument, "--cp866") == 0) {

@@ -13,6 +13,7 @@ struct CommandLine {
   RunRequest request;          // for RUN: the dialogue when there were no arguments
   bool input_is_standard = false;
   bool results_is_standard = false;
+  std::string plot_in;         // --plot-in's value (auto, window, terminal); empty: not given
   std::string error;           // for USAGE_ERROR: the line (with its line end)
 };
 
@@ -22,6 +23,9 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 // that name one file (however spelled; a name not there yet by its place in its folder) would
 // leave only the second, and make the line a usage error.
 void check_named_files(CommandLine& line, TextFiles& files);
+
+// True for a value of --plot-in and SPLINE_PLOT_IN: auto, window, terminal.
+bool plot_in_value(const std::string& value);
 
 // The text of --help (with its line ends) and the line of --version.
 std::string usage_text();

@@ -59,6 +59,24 @@ TEST(CommandLine, RunsAndTheirRequests) {
   }
 }
 
+TEST(CommandLine, WhereThePlotShows) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* plot_in;
+  } cases[] = {
+      {{"--plot", "in"}, ""},
+      {{"--plot", "--plot-in=terminal", "in"}, "terminal"},
+      {{"--plot-in", "window", "--plot", "in"}, "window"},
+      {{"--plot-in=auto", "in", "out"}, "auto"},
+  };
+  for (const auto& c : cases) {
+    CommandLine line = parse(c.arguments);
+    ASSERT_EQ(line.action, CommandLine::RUN) << line.error;
+    EXPECT_EQ(line.plot_in, c.plot_in) << c.arguments[1];
+    EXPECT_EQ(line.request.input_name, "in");
+  }
+}
+
 TEST(CommandLine, HelpVersionAndUsageErrors) {
   EXPECT_EQ(parse({"--help"}).action, CommandLine::HELP);
   EXPECT_EQ(parse({"-h", "in"}).action, CommandLine::HELP);
@@ -90,6 +108,10 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"--eval", "-", "-"}, "'--eval -' and INPUT '-' cannot both read the standard input"},
       {{"--eval", "p", "in", "-"},
        "with --eval the standard output carries the points: RESULTS cannot be '-'"},
+      {{"--plot-in=tty", "in"}, "option '--plot-in' takes auto, window or terminal, not 'tty'"},
+      {{"--plot-in=", "in"}, "option '--plot-in' takes auto, window or terminal, not ''"},
+      {{"in", "--plot-in"}, "option '--plot-in' takes auto, window or terminal, not ''"},
+      {{"--plot-input", "in"}, "unknown option '--plot-input'"},
   };
   // One line: the problem, then the usage line that --help starts with.
   const std::string usage = usage_text().substr(0, usage_text().find('\n'));
@@ -121,7 +143,7 @@ TEST(CommandLine, TwoPicturesOfOneFileAreAUsageError) {
     EXPECT_EQ(line.action, c.action) << c.arguments[1];
     if (c.action != CommandLine::USAGE_ERROR) continue;
     EXPECT_EQ(line.error, "natspline: the pictures of --png 'p' and --svg 'p' are one file; usage: "
-                          "natspline [--plot] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
+                          "natspline [--plot] [--plot-in=WHERE] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
                           "INPUT [RESULTS] (natspline --help says more)\n");
   }
   CommandLine dialogue = parse({});

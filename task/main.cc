@@ -31,8 +31,26 @@ PictureFiles dialogue_pictures() {
 }
 // Where the window may open: a display named (an SDL_VIDEODRIVER variable chooses a driver of its
 // own, for tests), Wayland besides X, the frame trace of SPLINE_PLOT_TRACE.
-WindowSettings window_settings(bool window) {
+// --plot-in, else SPLINE_PLOT_IN (the dialogue's only way), else automatic; a multiplexer's
+// terminal by TMUX, STY or a TERM of screen* or tmux*.
+WindowSettings window_settings(bool window, const std::string& plot_in, Messages& messages) {
   WindowSettings settings;
+  std::string where = plot_in;
+  const char* variable = std::getenv("SPLINE_PLOT_IN");
+  if (where.empty() && variable != nullptr && *variable != '\0') {
+    where = variable;
+    if (!plot_in_value(where)) {
+      messages.warning("SPLINE_PLOT_IN='" + where + "' is none of auto, window, terminal: auto");
+      where.clear();
+    }
+  }
+  settings.plot_in = where == "window"     ? PlotIn::window
+                     : where == "terminal" ? PlotIn::terminal
+                                           : PlotIn::automatic;
+  const char* term = std::getenv("TERM");
+  settings.multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+                         (term != nullptr && (std::strncmp(term, "screen", 6) == 0 ||
+                                              std::strncmp(term, "tmux", 4) == 0));
   bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
   settings.display_named = window && (std::getenv("DISPLAY") != nullptr || wayland ||
                                       std::getenv("SDL_VIDEODRIVER") != nullptr);
@@ -75,7 +93,7 @@ int main(int argc, char** argv) {
   Console& console = terminal ? static_cast<Console&>(*terminal) : headless;
   Messages messages;
   SdlGraphics graphics(console, messages, request.pictures,
-                       window_settings(request.dialogue || request.key_wait));
+                       window_settings(request.dialogue || request.key_wait, line.plot_in, messages));
   // The dialogue's title screen waits for its Enter: SDL's video starts meanwhile (only when a
   // display is named), so that the plot later opens its window sooner.
   if (request.dialogue) console.set_wait_work(&graphics);

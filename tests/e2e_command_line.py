@@ -45,9 +45,9 @@ ONE_NODE = b"5 5\r\n"
 KEPT = b"an older results file\r\n"
 POINTS = b"0.5\n1.5\n"
 
-USAGE = (b"usage: natspline [--plot] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
+USAGE = (b"usage: natspline [--plot] [--plot-in=WHERE] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
          b"INPUT [RESULTS]")
-OPTIONS = (b"--plot", b"--png FILE", b"--svg FILE", b"--utf8", b"--eval FILE", b"--help",
+OPTIONS = (b"--plot", b"--plot-in=WHERE", b"--png FILE", b"--svg FILE", b"--utf8", b"--eval FILE", b"--help",
            b"--version")
 NAME_REFUSED = (b"natspline: a typed file name holds a character that code page 866 lacks; "
                 b"nothing was opened\n")

@@ -295,10 +295,12 @@ CLEARED_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PL
 
 
 def environment(**values):
-    """The caller's environment with none of CLEARED_VARIABLES and LANG=C.UTF-8, then `values`
-    (a value of None removes the variable)."""
+    """The caller's environment with none of CLEARED_VARIABLES, LANG=C.UTF-8 and the plot in a
+    window only (SPLINE_PLOT_IN=window: no run asks its pseudo-terminal for pictures and waits for
+    replies that never come), then `values` (a value of None removes the variable)."""
     env = {k: v for k, v in os.environ.items() if k not in CLEARED_VARIABLES}
     env["LANG"] = "C.UTF-8"
+    env["SPLINE_PLOT_IN"] = "window"
     for name, value in values.items():
         if value is None:
             env.pop(name, None)

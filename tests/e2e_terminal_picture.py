@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""The plot shown in the terminal when no window can be: the program on a pseudo-terminal of its
+own that answers its questions as the terminals measured do (xterm -ti vt340 with two fonts, foot,
+kitty, a plain xterm, none, late, with keys typed ahead), the picture decoded from the byte stream
+and compared index for index with the --png picture of the same run.
+
+Usage: e2e_terminal_picture.py PROGRAM NODES_FILE
+"""
+import base64
+import fcntl
+import os
+import re
+import signal
+import struct
+import sys
+import termios
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import (  # noqa: E402
+    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, PtyRun, Workdir, environment, expect)
+
+PROGRAM = os.path.abspath(sys.argv[1])
+NODES = os.path.abspath(sys.argv[2])
+FIRST_QUESTIONS = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c"
+SIZE_QUESTIONS = b"\x1b[?2;1;0S\x1b[?2;4;0S\x1b[14t\x1b[16t\x1b[c"
+XTERM_VT340 = b"\x1b[?63;1;2;4;6;9;15;16;22;28c"
+XTERM = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
+ARGUMENTS = ["--plot", "--png", "pic.png", "nodes.dat", "out.txt"]
+
+
+def read_png(data):
+    """Width, height, palette [(r, g, b)] and the colour indices of a palette PNG (1, 2, 4 or 8
+    bits an index)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, palette = 8, b"", []
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
+            assert depth in (1, 2, 4, 8) and colour_type == 3, (depth, colour_type)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = (width * depth + 7) // 8  # bytes a row; the filters work on whole bytes
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for x in range(stride):
+            left = row[x - 1] if x else 0
+            up = previous[x]
+            corner = previous[x - 1] if x else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                best = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))
+                row[x] = (row[x] + best[2]) & 255
+        per_byte, mask = 8 // depth, (1 << depth) - 1
+        rows.append(bytes((row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask
+                          for x in range(width)))
+        previous = row
+    return width, height, palette, b"".join(rows)
+
+
+def decode_sixel(data):
+    """Width, height, the registers {index: (r%, g%, b%)} and the indices (-1: not drawn)."""
+    match = re.match(rb'\x1bP0;1;0q"1;1;(\d+);(\d+)', data)
+    assert match, data[:40]
+    width, height = int(match.group(1)), int(match.group(2))
+    body = data[match.end():data.index(b"\x1b\\")]
+    pixels = [-1] * (width * height)
+    registers = {}
+    tokens = re.finditer(rb"#(\d+)(?:;2;(\d+);(\d+);(\d+))?|!(\d+)([?-~])|([?-~])|(\$)|(-)", body)
+    x = band = colour = 0
+    for token in tokens:
+        if token.group(1) is not None:
+            colour = int(token.group(1))
+            if token.group(2) is not None:
+                registers[colour] = tuple(int(token.group(i)) for i in (2, 3, 4))
+            continue
+        if token.group(8):
+            x = 0
+            continue
+        if token.group(9):
+            x, band = 0, band + 6
+            continue
+        count, char = (int(token.group(5)), token.group(6)) if token.group(5) else (1, token.group(7))
+        bits = char[0] - 63
+        for _ in range(count):
+            for row in range(6):
+                if bits >> row & 1:
+                    pixels[(band + row) * width + x] = colour
+            x += 1
+    return width, height, registers, pixels
+
+
+def start(workdir, env=None, arguments=ARGUMENTS):
+    values = {"SPLINE_PLOT_IN": "auto"}
+    values.update(env or {})
+    return PtyRun([PROGRAM] + arguments, workdir.path, environment(**values), record_stty=False)
+
+
+def sixel_of(output):
+    begin = output.index(b"\x1bP0;1;0q")
+    return output[begin:output.index(b"\x1b\\", begin) + 2]
+
+
+def check_sixel_is_the_png(workdir, output):
+    width, height, registers, pixels = decode_sixel(sixel_of(output))
+    png_width, png_height, palette, png = read_png(workdir.read("pic.png"))
+    expect((width, height) == (png_width, png_height), "the picture's size", [(width, height)])
+    expect(pixels == list(png), "the sixel picture is the PNG index for index")
+    for index, (red, green, blue) in enumerate(palette):
+        expect(all(abs(p - round(c * 100 / 255)) <= 0 for p, c in zip(registers[index], (red, green, blue))),
+               "register %d is the palette's colour in whole percents" % index, [registers[index]])
+
+
+def answered(workdir, first, sizes, env=None, arguments=ARGUMENTS):
+    """A run whose terminal answers the first questions with first and the size questions with
+    sizes (None: never asked); the run after its picture, waiting for a key."""
+    run = start(workdir, env, arguments)
+    expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked", [run.output[-200:]])
+    run.send(first)
+    if sizes is not None:
+        expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked", [run.output[-200:]])
+        run.send(sizes)
+    return run
+
+
+cases = Cases()
+
+
+@cases.case("xterm -ti vt340 with a 12x24 font: the whole picture, once, the terminal given back")
+def xterm_vt340():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340,
+                       b"\x1b[?2;0;960;600S\x1b[?2;0;1000;1000S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\", timeout=5), "a picture is drawn")
+        run.pump(0.2)
+        expect(run.process.poll() is None, "the key wait goes on")
+        run.send(b" ")
+        code = run.finish()
+        expect(code == 0, "exit 0", [code, run.output[-300:]])
+        out = run.output
+        expect(out.index(b"\x1b[?1049h") < out.index(b"\x1bP0;1;0q") < out.rindex(b"\x1b[?1049l"),
+               "the picture on the alternate screen, left at the end")
+        expect(out.count(b"\x1bP0;1;0q") == 1, "drawn once")
+        expect(b'"1;1;640;480' in out, "640x480")
+        check_sixel_is_the_png(workdir, out)
+        expect(b"reduced" not in out, "nothing said of a reduction")
+
+
+@cases.case("xterm -ti vt340 with the 6x13 font: reduced to 416x312, and said so")
+def xterm_small_font():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340,
+                       b"\x1b[?2;0;480;325S\x1b[?2;0;1000;1000S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.send(b"q")
+        code = run.finish()
+        expect(code == 0, "exit 0", [code])
+        width, height, _, pixels = decode_sixel(sixel_of(run.output))
+        expect((width, height) == (416, 312), "416x312", [(width, height)])
+        expect(-1 not in pixels, "every pixel drawn")
+        expect(11 in pixels and 5 in pixels and 15 in pixels, "spline, derivative and axes stay")
+        expect(b"reduced to 416x312; a larger window or font shows it whole" in run.output,
+               "the reduction said on standard error", [run.output[-400:]])
+
+
+@cases.case("foot: sizes from CSI 14 t, reduced to 448x336")
+def foot():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, b"\x1b[?62;4;22c",
+                       b"\x1b[4;350;560t\x1b[6;14;7t\x1b[?62;4;22c")
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.send(b"q")
+        expect(run.finish() == 0, "exit 0")
+        width, height, _, _ = decode_sixel(sixel_of(run.output))
+        expect((width, height) == (448, 336), "448x336", [(width, height)])
+
+
+@cases.case("kitty: the PNG in base64 chunks, 64x24 cells")
+def kitty():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
+                       b"\x1b[4;450;720t\x1b[6;18;9t\x1b[?62;c")
+        expect(run.read_until(b"m=0;"), "a picture is sent")
+        expect(run.read_until(b"\x1b\\"), "... whole")
+        run.send(b"q")
+        expect(run.finish() == 0, "exit 0")
+        chunks = re.findall(rb"\x1b_G([^;\x1b]*);([A-Za-z0-9+/=]*)\x1b\\", run.output)
+        sent = [c for c in chunks if c[0].startswith(b"a=T") or c[0].startswith(b"m=")]
+        expect(sent and sent[0][0].startswith(b"a=T,f=100,t=d,q=2,c=64,r=24,m="),
+               "the first chunk's keys", [sent[:1]])
+        expect(sent[-1][0] == b"m=0", "the last chunk")
+        png = base64.b64decode(b"".join(c[1] for c in sent))
+        expect(read_png(png) == read_png(workdir.read("pic.png")), "the PNG of the --png picture")
+        expect(b"\x1bP" not in run.output, "no sixel")
+
+
+@cases.case("a plain xterm (no sixel): the graphics failure as before, no size questions")
+def plain_xterm():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM, None, arguments=["--plot", "nodes.dat", "out.txt"])
+        code = run.finish()
+        expect(code == EXIT_GRAPHICS_FAILURE, "exit 1", [code])
+        expect(GRAPHICS_FAILURE_LINE.encode() in run.output, "the failure line")
+        expect(SIZE_QUESTIONS not in run.output, "no size questions")
+
+
+@cases.case("a terminal that answers nothing: the failure after about a second")
+def silent():
+    with Workdir(nodes=NODES) as workdir:
+        run = start(workdir, arguments=["--plot", "nodes.dat", "out.txt"])
+        expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked")
+        asked = time.monotonic()
+        code = run.finish()
+        took = time.monotonic() - asked
+        expect(code == EXIT_GRAPHICS_FAILURE, "exit 1", [code])
+        expect(0.8 < took < 1.8, "about one second", [took])
+        expect(GRAPHICS_FAILURE_LINE.encode() in run.output, "the failure line")
+
+
+@cases.case("size replies that come late: a picture at 640x480, the late replies are no key")
+def late():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, None)
+        expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked")
+        expect(run.read_until(b"\x1b\\", timeout=3), "a picture is drawn without them")
+        run.send(b"\x1b[?2;0;960;600S\x1b[?2;0;1000;1000S" + XTERM_VT340 + b"\x1b_Gi=31;OK\x1b\\")
+        run.pump(0.4)
+        expect(run.process.poll() is None, "the late replies end no key wait")
+        run.send(b"q")
+        expect(run.finish() == 0, "exit 0 after the key")
+        width, height, _, _ = decode_sixel(sixel_of(run.output))
+        expect((width, height) == (640, 480), "640x480", [(width, height)])
+
+
+@cases.case("a key typed ahead of the replies stays a key: it ends the key wait")
+def typed_ahead():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, b"x" + XTERM_VT340, b"\x1b[?2;0;960;600S" + XTERM_VT340)
+        code = run.finish(timeout=5)
+        expect(code == 0, "exit 0 with no key sent after the replies", [code])
+        expect(b"\x1bP0;1;0q" in run.output, "the picture was shown first")
+
+
+@cases.case("a resize shows the picture again")
+def resize():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, b"\x1b[?2;0;960;600S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.set_mark()
+        fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        os.killpg(run.process.pid, signal.SIGWINCH)
+        expect(run.read_until(b"\x1bP0;1;0q"), "drawn again")
+        run.send(b"q")
+        expect(run.finish() == 0, "exit 0")
+
+
+@cases.case("tmux, screen: no questions, a note, the failure")
+def multiplexers():
+    for env in ({"TMUX": "/tmp/tmux-0/default,1,0"}, {"STY": "1.pts-0.host"}, {"TERM": "screen.xterm"},
+                {"TERM": "tmux-256color"}):
+        with Workdir(nodes=NODES) as workdir:
+            run = start(workdir, env, ["--plot", "nodes.dat", "out.txt"])
+            code = run.finish()
+            expect(code == EXIT_GRAPHICS_FAILURE, "exit 1", [env, code])
+            expect(b"\x1b[c" not in run.output, "no question", [env])
+            expect(b"pictures do not reach the terminal through tmux or screen: --png FILE" in run.output,
+                   "the note", [env, run.output[-300:]])
+
+
+@cases.case("--plot-in=window and SPLINE_PLOT_IN=window ask nothing; the option beats the variable")
+def window_only():
+    for env, arguments in (({}, ["--plot-in=window"]), ({"SPLINE_PLOT_IN": "window"}, []),
+                           ({"SPLINE_PLOT_IN": "terminal"}, ["--plot-in", "window"])):
+        with Workdir(nodes=NODES) as workdir:
+            run = start(workdir, env, arguments + ["--plot", "nodes.dat", "out.txt"])
+            code = run.finish()
+            expect(code == EXIT_GRAPHICS_FAILURE, "exit 1", [env, arguments, code])
+            expect(b"\x1b[c" not in run.output, "no question", [env, arguments])
+
+
+@cases.case("a display that cannot be opened: the terminal next")
+def dead_display():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, b"\x1b[?2;0;960;600S" + XTERM_VT340,
+                       env={"DISPLAY": ":97"}, arguments=["--plot", "nodes.dat", "out.txt"])
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.send(b"q")
+        expect(run.finish() == 0, "exit 0")
+
+
+@cases.case("the dialogue: the picture after the answers, the screen drawn again after it")
+def dialogue():
+    from e2e_harness import type_answers
+    with Workdir(nodes=NODES) as workdir:
+        run = PtyRun(PROGRAM, workdir.path, environment(SPLINE_PLOT_IN="terminal"), record_stty=False)
+        type_answers(run)
+        expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked", [run.output[-300:]])
+        run.send(XTERM_VT340)
+        expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked")
+        run.send(b"\x1b[?2;0;960;600S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.send(b"q")
+        code = run.finish()
+        expect(code == 0, "exit 0", [code, run.output[-300:]])
+        expect(b"\x1b[?1049l" in run.output, "the alternate screen left")
+
+
+if __name__ == "__main__":
+    sys.exit(cases.run(sys.argv[3] if len(sys.argv) > 3 else None))
