@@ -52,6 +52,8 @@ OPTIONS = (b"--plot", b"--png FILE", b"--svg FILE", b"--utf8", b"--eval FILE", b
 NAME_REFUSED = (b"natspline: a typed file name holds a character that code page 866 lacks; "
                 b"nothing was opened\n")
 NO_PLOT = b"natspline: fewer than two nodes: no plot is drawn\n"
+DECIMAL_COMMA = (b": the decimal mark is a point (printf, awk and seq write commas in a Russian "
+                 b"locale; run them with LC_NUMERIC=C)")
 GRAPHICS_FAILURE = GRAPHICS_FAILURE_LINE.encode() + b"\n"
 
 # The 16 colours of the graphics screen, and those of the plot.
@@ -401,14 +403,17 @@ def full_table(data):
 
 
 @table("capacity: a 102nd node", [
-    ("right after the 101st", straight_nodes(MAX_NODES + 1)),
-    ("after empty lines", straight_nodes(MAX_NODES) + b"\n\n \n101 101\n"),
+    # label, input data, the line of the 102nd node
+    ("right after the 101st", straight_nodes(MAX_NODES + 1), 102),
+    ("after empty lines", straight_nodes(MAX_NODES) + b"\n\n \n101 101\n", 105),
 ])
-def too_many_nodes(data):
+def too_many_nodes(data, line):
     rows = ["     X[%d]=%6.2f  F[%d]=%6.2f" % (k, k, k, k) for k in range(MAX_NODES)]
     with folder(**{"data.dat": data}) as work:
         done = run(work, "data.dat", "r.txt")
-        expect_run(done, EXIT_TOO_MANY_NODES, b"", TOO_MANY_NODES_LINE.encode() + b"\n")
+        expect_run(done, EXIT_TOO_MANY_NODES, b"", TOO_MANY_NODES_LINE.encode() + b"\n" +
+                   b"natspline: data.dat:%d: a 102nd node: at most 101 nodes are read; the results "
+                   b"file holds the first 101\n" % line)
         check_equal_bytes(work.read("r.txt"), lines_to_bytes([RESULTS_TITLE, ""] + rows),
                           "results file")
 
@@ -615,14 +620,16 @@ def eval_at_midpoints(nodes, name):
 
 @table("--eval: a line that is not a number", [
     ("'1,5' on line 3 of a file", "points.txt", b"0.5\n1.5\n1,5\n2\n", 2,
-     b"points.txt:3:1: '1,5'", None),
+     b"points.txt:3:1: '1,5' is not a number" + DECIMAL_COMMA, None),
     ("'1,5' on line 3, the report named", "points.txt", b"0.5\n1.5\n1,5\n2\n", 2,
-     b"points.txt:3:1: '1,5'", "r.txt"),
+     b"points.txt:3:1: '1,5' is not a number" + DECIMAL_COMMA, "r.txt"),
     ("'abc' after blanks on standard input", "-", b"  abc\n", 0,
-     b"(standard input):1:3: 'abc'", None),
-    ("'1e' after an empty line", "points.txt", b"0.5\n\n1e\n", 1, b"points.txt:3:1: '1e'", None),
+     b"(standard input):1:3: 'abc' is not a number: the file has no comment or header lines "
+     b"(every line is a point: its x)", None),
+    ("'1e' after an empty line", "points.txt", b"0.5\n\n1e\n", 1,
+     b"points.txt:3:1: '1e' is not a number", None),
 ])
-def eval_bad_line(points_name, points, good, where, results):
+def eval_bad_line(points_name, points, good, said, results):
     good_lines = b"0.5 0.6875 1.125\n1.5 0.6875 -1.125\n".splitlines(True)[:good]
     with folder() as work:
         if points_name != "-":
@@ -632,7 +639,7 @@ def eval_bad_line(points_name, points, good, where, results):
                    stdin=points if points_name == "-" else b"")
         expect_run(done, ERROR_INVALID_NUMERIC_FORMAT,
                    b"".join(good_lines) + runtime_error(106, PLACE_READ_NODE),
-                   b"natspline: " + where + b" is not a number (run-time error 106)\n")
+                   b"natspline: " + said + b" (run-time error 106)\n")
         expect_folder(work, before, {results: ARC_REPORT} if results else {})
 
 
