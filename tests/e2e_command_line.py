@@ -27,7 +27,7 @@ from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_NUMERIC_FORMAT,
     ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
-    MIDPOINT_HEADING, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
+    MIDPOINT_HEADING, NO_PLOT_LINE, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
     check, check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
@@ -54,6 +54,8 @@ NAME_REFUSED = (b"natspline: a typed file name holds a character that code page 
 NO_PLOT = b"natspline: fewer than two nodes: no plot is drawn\n"
 DECIMAL_COMMA = (b": the decimal mark is a point (printf, awk and seq write commas in a Russian "
                  b"locale; run them with LC_NUMERIC=C)")
+NO_PICTURE = (b"natspline: a picture is drawn only on two nodes or more; the input data holds %d: "
+              b"no picture was written\n")
 GRAPHICS_FAILURE = GRAPHICS_FAILURE_LINE.encode() + b"\n"
 
 # The 16 colours of the graphics screen, and those of the plot.
@@ -243,8 +245,15 @@ COMMAND_LINES = [
      {"r.txt": ARC_REPORT, "p.png": PNG_PICTURE, "p.svg": SVG_PICTURE}),
     ("--svg=FILE with the report on standard output", ["--svg=p.svg", "nodes.dat"], b"",
      EXIT_NORMAL, ARC_REPORT_UTF8, b"", {"p.svg": SVG_PICTURE}),
-    ("a picture of one node: no picture, a message", ["--png", "p.png", "one.dat", "r.txt"], b"",
-     EXIT_NORMAL, b"", NO_PLOT, {"r.txt": one_node_report(5, 5)}),
+    ("a picture of one node: refused, the report complete", ["--png", "p.png", "one.dat",
+                                                              "r.txt"], b"",
+     EXIT_DATA_REFUSED, b"", NO_PICTURE % 1, {"r.txt": one_node_report(5, 5)}),
+    ("an SVG picture of one node with --plot: refused, the report complete",
+     ["--plot", "--svg", "p.svg", "one.dat", "r.txt"], b"", EXIT_DATA_REFUSED, b"",
+     NO_PICTURE % 1, {"r.txt": one_node_report(5, 5)}),
+    ("a picture of no node on standard input: refused, the report complete",
+     ["--svg", "p.svg", "-", "r.txt"], b"", EXIT_DATA_REFUSED, b"", NO_PICTURE % 0,
+     {"r.txt": fixture("empty.txt")}),
 ]
 
 
@@ -903,6 +912,16 @@ def dialogue_picture(picture, option, kind):
         expect(work.exists(picture) and work.exists("line-" + picture)
                and work.read(picture) == work.read("line-" + picture),
                "the dialogue's picture is the command line's, byte for byte")
+
+
+@case("SPLINE_PLOT_PNG in the dialogue with one node: the message, no picture, a normal end")
+def dialogue_picture_one_node():
+    with folder() as work:
+        before = snapshot(work)
+        done = run_piped(PROGRAM, work.path, answers("one.dat", "r.txt"),
+                         env=environment(SPLINE_PLOT_PNG="p.png"))
+        expect_run(done, EXIT_NORMAL, b"", NO_PLOT_LINE.encode() + b"\n")
+        expect_folder(work, before, {"r.txt": one_node_report(5, 5)})
 
 
 @case("SPLINE_PLOT_PNG is ignored on the command line")
