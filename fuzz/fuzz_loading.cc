@@ -1,12 +1,15 @@
 // Loading on arbitrary bytes as the input data file: load_files over files in memory, with the
 // results file created beside it. Besides "no crash", the run is compared with a model of the
-// input format written here from its description (docs/spline.1, INPUT FORMAT):
+// input format written here from its description (docs/natspline.1, INPUT FORMAT):
 //   - the end: normal, 106 (a token that is no number), 205 (too large for storage), 8 (a 102nd
 //     node, its message at the console); never anything else, n never above 100;
 //   - each node's X and F exactly: the literal's value rounded once to the extended format
 //     (strtold: 64 bits, ties to even; beyond its range 106), then stored (40 bits, halves away
 //     from zero, 0 below 2^-128, 205 from 2^127), as task/decimal.h and spline/reals.h say; no -0;
-//   - where a bad number stands (line and column of its first byte) and its text;
+//   - where a bad number stands (line and column of its first byte), its text and how to mend a
+//     usual cause: a byte-order mark that begins the file, a decimal comma (one comma, not last,
+//     and with a point the token would read), another comma, a first byte '#' or a letter;
+//   - the line of a 102nd node;
 //   - the warning for a node whose F is on the next line or missing (once per run);
 //   - the results file byte for byte: the title, the node rows (numbers formatted by the exact
 //     reference of fuzz_support.h) and, after a normal end, the heading of the coefficients;
@@ -207,6 +210,7 @@ struct Walker {
 struct Expected {
   enum End { NORMAL, ENDS_AT_TOKEN, TOO_MANY_NODES };
   End end = NORMAL;
+  long extra_line = 0;  // TOO_MANY_NODES: the line of the 102nd node
   Token failed;  // ENDS_AT_TOKEN: the token that ends the run
   int failed_node = -1;
   std::vector<Token> X, F;  // the nodes read whole (echoed)
@@ -238,6 +242,7 @@ Expected model(const std::string& bytes) {
     if (Walker::end(w.peek())) break;
     if (node == MAX_NODES) {
       x.end = Expected::TOO_MANY_NODES;
+      x.extra_line = w.line;
       break;
     }
     long line = w.line;
@@ -260,6 +265,29 @@ Expected model(const std::string& bytes) {
     x.F.push_back(tf);
   }
   return x;
+}
+
+// What the end says of a token that is no number, after "input:".
+std::string not_a_number_text(const Token& t) {
+  const std::string& text = t.text;
+  if (t.line == 1 && t.column == 1 && text.starts_with("\xEF\xBB\xBF"))
+    return "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it without one";
+  std::string said = std::to_string(t.line) + ":" + std::to_string(t.column) + ": '" + text +
+                     "' is not a number";
+  size_t comma = text.find(',');
+  if (comma != std::string::npos) {
+    std::string point = text;
+    point[comma] = '.';
+    if (text.find(',', comma + 1) == std::string::npos && comma + 1 < text.size() &&
+        classify(point).kind != Token::NOT_A_NUMBER)
+      return said + ": the decimal mark is a point (printf, awk and seq write commas in a Russian "
+                    "locale; run them with LC_NUMERIC=C)";
+    return said + ": the numbers of a line are separated by blanks, not commas";
+  }
+  char first = text[0];
+  if (first == '#' || (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))
+    return said + ": the file has no comment or header lines (every line is a node: x and f(x))";
+  return said;
 }
 
 // The product's value for a token: the storage value itself (and no -0).
@@ -327,12 +355,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  why + "; expected the end of a 102nd node");
       FUZZ_CHECK(p.reports.size() == 1 && p.reports[0] == cp866_of(TOO_MANY_NODES_LINE),
                  why + "; the console's reports are not the message");
+      FUZZ_CHECK(p.end.diagnostic == std::string(INPUT) + ":" + std::to_string(x.extra_line) +
+                                         ": a 102nd node: at most 101 nodes are read; the "
+                                         "results file holds the first 101",
+                 why + "; expected the 102nd node at line " + std::to_string(x.extra_line));
       break;
     case Expected::ENDS_AT_TOKEN: {
       const Token& t = x.failed;
       std::string where = std::string(INPUT) + ":" + std::to_string(t.line) + ":" +
                           std::to_string(t.column) + ": '" + t.text + "'";
-      std::string not_a_number = where + " is not a number";
+      std::string not_a_number = std::string(INPUT) + ":" + not_a_number_text(t);
       std::string too_large = where + " is too large for a stored real";
       bool as_106 = p.ended && p.end.kind == RunEnd::RUNTIME_ERROR &&
                     code == ERROR_INVALID_NUMERIC_FORMAT && p.end.place == PLACE_READ_NODE &&

@@ -6,7 +6,8 @@
 //   - the results file is whole CR LF lines in the report's order: the title, node rows
 //     0, 1, ..., and past loading the coefficient heading, rows A[1], A[2], ..., the midpoint
 //     heading and its rows; after a normal end n + 1 node rows, n coefficient and n midpoint rows;
-//   - standard error holds the too-many-nodes message after an end with 8 and nowhere else.
+//   - standard error holds the too-many-nodes message after an end with 8 and nowhere else, and
+//     then the line of the 102nd node.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -117,6 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const bool too_many = run.standard_error.find(TOO_MANY_NODES_LINE) != std::string::npos;
   FUZZ_CHECK(too_many == (code == EXIT_TOO_MANY_NODES), "the too-many-nodes message: " + why);
+  if (code == EXIT_TOO_MANY_NODES)  // and after it, where the 102nd node stands
+    FUZZ_CHECK(run.standard_error.find("\n" + std::string(PROGRAM_NAME) + ": input:") !=
+                       std::string::npos &&
+                   run.standard_error.ends_with(": a 102nd node: at most 101 nodes are read; the "
+                                                "results file holds the first 101\n"),
+               "no line of the 102nd node: " + why);
 
   // The report's lines in their order.
   bool whole;

@@ -11,17 +11,31 @@ class Messages {
   void add(const std::string& line);
   void warning(const std::string& line) { add("warning: " + line); }
 
-  // Where a fault that says nothing of its own stands, told before each step that can fault:
-  // `describe(stage, index)` puts it into words, only when a message needs them. forget_stage()
-  // after the last step.
-  using Describe = std::string (*)(int stage, int index);
-  void at_stage(Describe describe, int stage, int index) {
+  // Where a fault that says nothing of its own stands, told before each step that can fault: the
+  // stage, an index and up to three numbers it names (the nodes' abscissae, say), copied here
+  // because what they were read from is gone when a message is made. `describe(at, error,
+  // fault)` puts it into words, only then: `fault` is what the end says of itself ("division by
+  // zero"), `error` its number. forget_stage() after the last step.
+  struct Stage {
+    int stage = 0;
+    int index = 0;
+    long double values[3] = {};
+  };
+  using Describe = std::string (*)(const Stage& at, int error, const std::string& fault);
+  void at_stage(Describe describe, int stage, int index, long double a, long double b,
+                long double c) {
     describe_ = describe;
-    stage_ = stage;
-    index_ = index;
+    at_.stage = stage;
+    at_.index = index;
+    at_.values[0] = a;
+    at_.values[1] = b;
+    at_.values[2] = c;
   }
   void forget_stage() { describe_ = nullptr; }
-  std::string stage() const { return describe_ != nullptr ? describe_(stage_, index_) : std::string(); }
+  // The fault in words where the computation stood; empty when no stage is told.
+  std::string stage(int error, const std::string& fault) const {
+    return describe_ != nullptr ? describe_(at_, error, fault) : std::string();
+  }
 
   // Every line so far, each as "spline: LINE" with its LF.
   std::string text() const;
@@ -30,6 +44,5 @@ class Messages {
  private:
   std::string lines_;  // each with its LF, without the program's name
   Describe describe_ = nullptr;
-  int stage_ = 0;
-  int index_ = 0;
+  Stage at_;
 };

@@ -1,5 +1,6 @@
 #include "platform/run_end.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/last_nets.h"
@@ -10,6 +11,13 @@ void runtime_error(int code, unsigned place) {
 
 void runtime_error(int code, unsigned place, std::string diagnostic) {
   throw RunEnd{RunEnd::RUNTIME_ERROR, code, place, false, std::move(diagnostic)};
+}
+
+void runtime_error_of_value(int code, unsigned place, long double value) {
+  RunEnd end{RunEnd::RUNTIME_ERROR, code, place};
+  end.has_value = true;
+  end.value = value;
+  throw end;
 }
 
 void end_run(int exit_code) { throw RunEnd{RunEnd::REPORTED, exit_code}; }
@@ -47,12 +55,21 @@ const char* description_of(int error) {
 }
 }  // namespace
 
+std::string fault_description(const RunEnd& end) {
+  if (!end.has_value) return description_of(end.exit_code);
+  if (std::isnan(end.value)) return "a result that is no number (an invalid operation)";
+  if (std::isinf(end.value)) return "a result beyond the extended range";
+  char value[40];
+  std::snprintf(value, sizeof value, "%.5Lg", end.value);
+  return std::string(value) + " is too large for a stored real";
+}
+
 std::string end_message(const RunEnd& end, const std::string& stage) {
   std::string text = end.diagnostic;
   if (end.kind == RunEnd::RUNTIME_ERROR) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, " (run-time error %03d)", end.exit_code);
-    if (text.empty()) text = stage.empty() ? description_of(end.exit_code) : stage;
+    if (text.empty()) text = stage.empty() ? fault_description(end) : stage;
     size_t first_end = text.find('\n');
     if (first_end == std::string::npos) first_end = text.size();
     text.insert(first_end, suffix);

@@ -24,11 +24,18 @@ struct RunEnd {
   // where the end is raised: one line or several (LF between them, no program name); empty:
   // none, or for a run-time error where the computation stood or the error's own description.
   std::string diagnostic = {};
+  // RUNTIME_ERROR only: the value a store could not keep (205: too large, 207: no number), when
+  // the end came from one; end_message writes it.
+  bool has_value = false;
+  long double value = 0;
 };
 
 // The run-time error `code` at `place`: its exit code is the error number.
 [[noreturn]] void runtime_error(int code, unsigned place);
 [[noreturn]] void runtime_error(int code, unsigned place, std::string diagnostic);
+// The same for a value that cannot be stored: the value is a number here, put into words only by
+// end_message.
+[[noreturn]] void runtime_error_of_value(int code, unsigned place, long double value);
 
 // An end whose message the caller has shown already (or that has none): the graphics failure,
 // too many nodes; or one said only on standard error (a refused name or picture).
@@ -53,7 +60,11 @@ void act_on_noted_requests();
 // The run-time error line of an end, CR LF included, into out (at least 40 bytes); its length.
 size_t format_runtime_error_line(const RunEnd& end, char* out);
 
+// What a run-time error says of itself: the error's description ("division by zero"), or for a
+// value a store could not keep, the value ("1.2089e+60 is too large for a stored real").
+std::string fault_description(const RunEnd& end);
+
 // The lines for standard error of an end, LF between them, without the program's name: its
-// diagnostic (for a run-time error without one: `stage` when not empty, else the error's
-// description), a run-time error's number after the first line. Empty when none.
+// diagnostic (for a run-time error without one: `stage` when not empty, else
+// fault_description), a run-time error's number after the first line. Empty when none.
 std::string end_message(const RunEnd& end, const std::string& stage = {});

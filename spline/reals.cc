@@ -112,7 +112,7 @@ int try_store(Extended x, Real& result) {
 
 Real store(Extended x) {
   Real r;
-  if (int error = try_store(x, r); error != 0) runtime_error(error, PLACE_STORE);
+  if (int error = try_store(x, r); error != 0) runtime_error_of_value(error, PLACE_STORE, x.value());
   return r;
 }
 

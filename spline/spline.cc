@@ -8,7 +8,7 @@ void write_midpoint_section(int16_t n, const Real X[], const Real F[], const Rea
                             SplineRows& rows) {
   rows.midpoint_heading();
   for (int i = 1; i <= n; ++i) {
-    rows.now_at(SplineRows::MIDPOINT, i);
+    rows.now_at(SplineRows::MIDPOINT, i, X);
     Real g = store((X[i] - X[i - 1]) / 2);
     Real h = store(X[i] - X[i - 1]);
     Real p = c[i];
@@ -35,7 +35,7 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
   c[1] = store(0);
 
   for (int i = 2; i <= n; ++i) {
-    rows.now_at(SplineRows::SWEEP, i - 1);
+    rows.now_at(SplineRows::SWEEP, i - 1, X);
     Real h_i = store(X[i] - X[i - 1]);
     Real h_previous = store(X[i - 1] - X[i - 2]);
     Real p_i = store((h_i + h_previous) * 2 - h_previous * c[i - 1]);
@@ -48,12 +48,12 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
   if (n >= 1) c[n] = beta[n];
 
   for (int i = n - 1; i >= 2; --i) {
-    rows.now_at(SplineRows::BACK_SUBSTITUTION, i - 1);
+    rows.now_at(SplineRows::BACK_SUBSTITUTION, i - 1, X);
     c[i] = store(beta[i] - c[i] * c[i + 1]);
   }
 
   for (int i = 1; i <= n; ++i) {
-    rows.now_at(SplineRows::COEFFICIENTS, i);
+    rows.now_at(SplineRows::COEFFICIENTS, i, X);
     Real h = store(X[i] - X[i - 1]);
     Real d = store((right_coefficient(n, c, i) - c[i]) / (h * 3));
     Real b = store((F[i] - F[i - 1]) / h - c[i] * h - d * h * h);

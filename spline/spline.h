@@ -13,9 +13,10 @@ class SplineRows {
  public:
   // Where the computation stands, told before each step (for what a person reads when a fault
   // ends the run there): the sweep at inner node i, the back substitution at node i, the row of
-  // interval i, the midpoint of interval i.
+  // interval i, the midpoint of interval i; X the abscissae, of which the step reads X[i-1],
+  // X[i] and, at a node, X[i+1] (valid during the call only).
   enum Stage { SWEEP, BACK_SUBSTITUTION, COEFFICIENTS, MIDPOINT };
-  virtual void now_at(Stage, int) {}
+  virtual void now_at(Stage, int, const Real[]) {}
   virtual void coefficient_row(int i, Real A, Real b, Real c, Real d) = 0;
   virtual void midpoint_heading() = 0;
   virtual void midpoint_row(Real m, Real value, Real derivative) = 0;

@@ -82,19 +82,70 @@ TEST(ComputingRun, TableOfInputsGivesBytesAndEndsInOneProcess) {
   }
 }
 
-// What the run says on standard error is the program's: the node and the stage of a fault in the
-// spline, the file and the place of a bad number, the Russian message of too many nodes.
+// What the run says on standard error is the program's, one line for each end: the file, line
+// and column of a bad number with how to mend a usual cause, the line of a 102nd node beside the
+// Russian message, and for a fault in the spline its stage with the nodes' abscissae, two nodes of
+// one abscissa named, the value a store could not keep.
 TEST(ComputingRun, SaysWhatTheProgramSays) {
-  EXPECT_EQ(compute_from_bytes("0 0\n0 1\n1 0\n").standard_error,
-            "natspline: at node 1 (between X[0], X[1] and X[2]), solving for the coefficients c "
-            "(run-time error 200)\n");
-  EXPECT_EQ(compute_from_bytes("0 0\n1 2e40\n").standard_error,
-            "natspline: input:2:3: '2e40' is too large for a stored real (run-time error 205)\n");
-  ComputingRun run = compute_from_bytes(straight_nodes(102));
-  EXPECT_EQ(run.exit_code, EXIT_TOO_MANY_NODES);
-  EXPECT_TRUE(run.results.ends_with("     X[100]=100.00  F[100]=  1.00\r\n"));
-  EXPECT_EQ(run.results.find("X[101]"), std::string::npos);
-  EXPECT_EQ(run.standard_error,
-            "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван.\n");
+  const std::string comma = ": the decimal mark is a point (printf, awk and seq write commas in a "
+                            "Russian locale; run them with LC_NUMERIC=C)";
+  const std::string header = ": the file has no comment or header lines (every line is a node: "
+                             "x and f(x))";
+  const std::string too_many = std::string(TOO_MANY_NODES_LINE) + "\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    int code;
+    std::string standard_error;  // each line after "natspline: "
+  };
+  const Case cases[] = {
+      {"a decimal comma", "0 0\n0,5 1\n", 106, "input:2:1: '0,5' is not a number" + comma},
+      {"a comma between the numbers", "0 0\n1, 2\n", 106,
+       "input:2:1: '1,' is not a number: the numbers of a line are separated by blanks, not "
+       "commas"},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" "0 0\r\n1 1\r\n", 106,
+       "input:1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it without "
+       "one"},
+      {"a comment line", "# x f\n0 0\n1 1\n", 106, "input:1:1: '#' is not a number" + header},
+      {"a header line", "0 0\nx y\n", 106, "input:2:1: 'x' is not a number" + header},
+      {"a number beyond storage", "0 0\n1 2e40\n", 205,
+       "input:2:3: '2e40' is too large for a stored real"},
+      {"two nodes of one abscissa in the sweep", "0 0\n0 1\n1 0\n", 200,
+       "X[0] = X[1] = 0: two nodes with one abscissa, at node 1 (between X[0] = 0, X[1] = 0 and "
+       "X[2] = 1), solving for the coefficients c"},
+      {"two nodes of one abscissa further on", "0 0\n1 1\n2.5 1\n2.5 5\n", 200,
+       "X[2] = X[3] = 2.5: two nodes with one abscissa, at node 2 (between X[1] = 1, X[2] = 2.5 "
+       "and X[3] = 2.5), solving for the coefficients c"},
+      {"two equal nodes, 0/0", "1 2\n1 2\n", 207,
+       "X[0] = X[1] = 1: two nodes with one abscissa, in the coefficients of interval 1 (from "
+       "X[0] = 1 to X[1] = 1)"},
+      {"a zero pivot", "0 0\n1 1\n0 0\n", 200,
+       "division by zero, at node 1 (between X[0] = 0, X[1] = 1 and X[2] = 0), solving for the "
+       "coefficients c"},
+      {"a coefficient beyond storage", "0 0\n1e-30 1e30\n1 0\n", 205,
+       "-1.5e+60 is too large for a stored real, at node 1 (between X[0] = 0, X[1] = 1e-30 and "
+       "X[2] = 1), solving for the coefficients c"},
+      {"a slope beyond storage", "0 0\n1e-20 1e38\n", 205,
+       "1e+58 is too large for a stored real, in the coefficients of interval 1 (from X[0] = 0 "
+       "to X[1] = 1e-20)"},
+  };
+  for (const Case& c : cases) {
+    ComputingRun run = compute_from_bytes(c.input);
+    EXPECT_EQ(run.exit_code, c.code) << c.what;
+    char number[32];
+    std::snprintf(number, sizeof number, " (run-time error %03d)\n", c.code);
+    EXPECT_EQ(run.standard_error, "natspline: " + c.standard_error + number) << c.what;
+  }
+  for (const char* gap : {"", "\n\n \n"}) {  // the line of the 102nd node, empty lines counted
+    std::string input = straight_nodes(101) + gap + "101 1\n";
+    ComputingRun run = compute_from_bytes(input);
+    EXPECT_EQ(run.exit_code, EXIT_TOO_MANY_NODES);
+    EXPECT_TRUE(run.results.ends_with("     X[100]=100.00  F[100]=  1.00\r\n"));
+    EXPECT_EQ(run.results.find("X[101]"), std::string::npos);
+    EXPECT_EQ(run.standard_error,
+              too_many + "natspline: input:" + (*gap != '\0' ? "105" : "102") +
+                  ": a 102nd node: at most 101 nodes are read; the results file holds the first "
+                  "101\n");
+  }
 }
 }  // namespace

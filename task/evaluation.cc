@@ -20,7 +20,7 @@ void evaluate_points(TextFiles& files, const std::string& name, const ProblemDat
     bool at_end = at_end_of_data(points);
     check_input(points, PLACE_END_OF_FILE);
     if (at_end) break;
-    Real x = read_real(points);
+    Real x = read_real(points, "a point: its x");
     skip_line(points);
     check_input(points, PLACE_READ_NODE);
     Real S;

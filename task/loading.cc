@@ -20,10 +20,39 @@ void take_name(const char* typed, size_t length, char* name, size_t& name_length
   for (size_t i = 0; i < name_length; ++i) name[i] = typed[i];
 }
 
-[[noreturn]] void too_many_nodes(Console& console) {
+// How to mend a token that is no number, where its bytes show a usual cause; empty when they
+// show none. Only for a message: never made for a number that reads.
+std::string mending(const char* token, size_t length, const char* line_is) {
+  size_t commas = 0;
+  size_t comma = 0;
+  for (size_t i = 0; i < length; ++i)
+    if (token[i] == ',') ++commas, comma = i;
+  if (commas > 0) {
+    char point[MAX_TOKEN];
+    for (size_t i = 0; i < length; ++i) point[i] = i == comma ? '.' : token[i];
+    Extended value = 0;
+    if (commas == 1 && comma + 1 < length && parse_literal(point, length, value))
+      return ": the decimal mark is a point (printf, awk and seq write commas in a Russian "
+             "locale; run them with LC_NUMERIC=C)";
+    return ": the numbers of a line are separated by blanks, not commas";
+  }
+  char first = token[0];
+  if (first == '#' || (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))
+    return std::string(": the file has no comment or header lines (every line is ") + line_is + ")";
+  return {};
+}
+
+// The console's message, and on standard error where the 102nd node stands and what was kept.
+[[noreturn]] void too_many_nodes(Console& console, const InputFile& input,
+                                 const OutputFile& results) {
   static constexpr Cp866Text MESSAGE(TOO_MANY_NODES_LINE);
   console_report(console, MESSAGE);
-  end_run(EXIT_TOO_MANY_NODES);
+  static_assert(MAX_NODES == 101, "the words below count the nodes");
+  const char* kept = results.discarding     ? ""
+                     : results.name.empty() ? "; the report holds the first 101"
+                                            : "; the results file holds the first 101";
+  end_run(EXIT_TOO_MANY_NODES, shown_name(input) + ":" + std::to_string(input.line) +
+                                   ": a 102nd node: at most 101 nodes are read" + kept);
 }
 }  // namespace
 
@@ -41,7 +70,7 @@ bool at_end_of_data(InputFile& file) {
   return next < 0 || next == CTRL_Z;
 }
 
-Real read_real(InputFile& file) {
+Real read_real(InputFile& file, const char* line_is) {
   if (file.error != 0) return Real();
   int next = input_peek(file);
   while (next >= 0 && next <= 32 && next != CTRL_Z) {
@@ -65,7 +94,12 @@ Real read_real(InputFile& file) {
   Extended value = 0;
   if (!parse_literal(token, length, value)) {
     file.error = INVALID_NUMERIC_FORMAT;
-    file.detail = where() + " is not a number";
+    static constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+    if (line == 1 && column == 1 && length >= 3 && std::string(token, 3) == BYTE_ORDER_MARK)
+      file.detail = "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it "
+                    "without one";
+    else
+      file.detail = where() + " is not a number" + mending(token, length, line_is);
     return Real();
   }
   Real stored;
@@ -109,7 +143,7 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
     bool at_end = at_end_of_data(input);
     check_input(input, PLACE_END_OF_FILE);
     if (at_end) break;
-    if (problem.n == MAX_NODES - 1) too_many_nodes(console);
+    if (problem.n == MAX_NODES - 1) too_many_nodes(console, input, results);
     problem.n = static_cast<int16_t>(problem.n + 1);
     long line = input.line;  // where the node's x stands
     problem.X[problem.n] = read_real(input);

@@ -14,10 +14,13 @@
 
 // Reading operations on the open input data file. A failure is kept in file.error for the check
 // that follows: 106 for a token that is no number (the other reads and the line skip of the same
-// node then do nothing).
+// node then do nothing), with file.detail saying where and, for a usual cause (a decimal comma,
+// a byte-order mark, a comment or header line), how to mend it; `line_is` says what a line of the
+// file holds, for that message.
 bool at_end_of_file(InputFile& file);
 bool at_end_of_data(InputFile& file);  // only blanks and line ends (skipped) are left
-Real read_real(InputFile& file);
+inline constexpr char NODE_LINE[] = "a node: x and f(x)";
+Real read_real(InputFile& file, const char* line_is = NODE_LINE);
 void skip_line(InputFile& file);  // a line ends at LF, CR LF or a lone CR
 
 // The checks after the file operations: a failure ends the run with its error number, the place,
@@ -33,7 +36,8 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
 
 // The part of loading after both files are open: the node section of the results file (title,
 // one row per node as it is read) and the heading of the coefficient section. A node past
-// MAX_NODES ends the run with a message on the console. A node whose F stands on the next line or
+// MAX_NODES ends the run with a message on the console (and its file and line on standard
+// error). A node whose F stands on the next line or
 // is missing at the end of the data gets one warning per run in `messages`.
 void load_nodes(Console& console, InputFile& input, ProblemData& problem, OutputFile& results,
                 Messages& messages);

@@ -40,6 +40,51 @@ TEST(ReadReal, AfterAnInvalidTokenTheRestOfTheNodeDoesNothing) {
   EXPECT_EQ(rest_of(input.file), " 2 3\r\n4 5\r\n");
 }
 
+// What a token that is no number says, with its line and column: how to mend it where the bytes
+// show a usual cause (a comma for the decimal point, a byte-order mark, a comment or heading).
+TEST(ReadReal, SaysWhyATokenIsNoNumber) {
+  const std::string comma = ": the decimal mark is a point (printf, awk and seq write commas in a "
+                            "Russian locale; run them with LC_NUMERIC=C)";
+  const std::string separator = ": the numbers of a line are separated by blanks, not commas";
+  const std::string header = ": the file has no comment or header lines (every line is a node: "
+                             "x and f(x))";
+  struct Case {
+    std::string bytes;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"0,5 1\r\n", "1:1: '0,5' is not a number" + comma},
+      {"0 0\r\n1 -2,5e3\r\n", "2:3: '-2,5e3' is not a number" + comma},
+      {"0 0\r\n,5 1\r\n", "2:1: ',5' is not a number" + comma},
+      {"1, 2\r\n", "1:1: '1,' is not a number" + separator},
+      {"1,2,3\r\n", "1:1: '1,2,3' is not a number" + separator},
+      {"1,x 2\r\n", "1:1: '1,x' is not a number" + separator},
+      {"\xEF\xBB\xBF" "0 1\r\n1 2\r\n",
+       "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it without one"},
+      {"\xEF\xBB\xBF\r\n0 1\r\n",
+       "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it without one"},
+      {"0 1\r\n\xEF\xBB\xBF" "1 2\r\n", "2:1: '\xEF\xBB\xBF" "1' is not a number"},
+      {"# x f(x)\r\n0 1\r\n", "1:1: '#' is not a number" + header},
+      {"x f\r\n0 1\r\n", "1:1: 'x' is not a number" + header},
+      {"0 0\r\n1 Infinity\r\n", "2:3: 'Infinity' is not a number" + header},
+      {"1 2\r\n3 5..\r\n", "2:3: '5..' is not a number"},
+      {"1 2\r\n-x 5\r\n", "2:1: '-x' is not a number"},
+      {"1e 2\r\n", "1:1: '1e' is not a number"},
+  };
+  for (const Case& c : cases) {
+    TempInput input(c.bytes);
+    for (int i = 0; i < 8 && input.file.error == 0; ++i) (void)read_real(input.file);
+    EXPECT_EQ(input.file.error, 106) << c.bytes;
+    EXPECT_EQ(input.file.detail, c.detail) << c.bytes;
+  }
+  // In the points of --eval every line is an abscissa.
+  TempInput points("0.5\r\nx\r\n");
+  (void)read_real(points.file, "a point: its x");
+  (void)read_real(points.file, "a point: its x");
+  EXPECT_EQ(points.file.detail, "2:1: 'x' is not a number: the file has no comment or header "
+                                "lines (every line is a point: its x)");
+}
+
 // A run of more than 64 characters is split: the 65th begins the next token.
 TEST(ReadReal, LongRunsAreSplitAfter64Characters) {
   {
@@ -289,6 +334,8 @@ TEST(LoadProblem, MoreThan101NodesEndTheRun) {
       end);
   EXPECT_EQ(end.kind, RunEnd::REPORTED);
   EXPECT_EQ(end.exit_code, EXIT_TOO_MANY_NODES);
+  EXPECT_EQ(end.diagnostic, input.path + ":102: a 102nd node: at most 101 nodes are read; the "
+                                         "results file holds the first 101");
   EXPECT_EQ(console.reports,
             std::vector<std::string>{cp866("Слишком много узлов: в файле исходных данных их больше 101. "
                                            "Расчет прерван.")});

@@ -53,7 +53,7 @@ int finish(const RunEnd& end, Console& console, Graphics& graphics, TextFiles& f
     }, failures);
   }
   attempt([&] { console.restore(); }, failures);
-  messages.add(end_message(end, messages.stage()));
+  messages.add(end_message(end, messages.stage(end.exit_code, fault_description(end))));
   write_messages(files, messages);
   write_messages(files, failures);
   return end.exit_code;

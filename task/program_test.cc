@@ -115,7 +115,9 @@ TEST(RunProgram, ARunTimeErrorKeepsTheRowsAndWritesItsLineBeforeTheRestore) {
   EXPECT_EQ(p.results(), cp866("       Исходные данные по задаче\r\n\r\n"
                                "     X[0]=  0.00  F[0]=  0.00\r\n"));
   EXPECT_EQ(p.files.standard_error(),
-            "natspline: nodes.dat:2:1: '1,5' is not a number (run-time error 106)\n");
+            "natspline: nodes.dat:2:1: '1,5' is not a number: the decimal mark is a point "
+            "(printf, awk and seq write commas in a Russian locale; run them with LC_NUMERIC=C) "
+            "(run-time error 106)\n");
   EXPECT_EQ(p.log, (Log{"standard output", "terminal given back", "standard error"}));
   EXPECT_EQ(p.files.open_handles(), 0);
 }

@@ -66,22 +66,48 @@ void write_empty_line(OutputFile& results) {
 }
 }  // namespace
 
-std::string ResultsRows::describe_stage(int stage, int index) {
-  std::string i = std::to_string(index);
-  std::string before = std::to_string(index - 1);
-  std::string after = std::to_string(index + 1);
-  switch (stage) {
+std::string ResultsRows::describe_stage(const Messages::Stage& at, int error,
+                                        const std::string& fault) {
+  // The abscissae told: X[index - 1], X[index] and, at a node, X[index + 1]; stored reals, so
+  // each is stored again exactly as it was.
+  Real X[3];
+  for (int k = 0; k < 3; ++k) X[k] = store(Extended(at.values[k]));
+  auto name = [&](int k) { return "X[" + std::to_string(at.index - 1 + k) + "]"; };
+  auto value = [&](int k) {
+    char text[FORMAT_FIXED_MAX];
+    size_t length = format_significant(X[k], 11, text);
+    return std::string(text, length);
+  };
+  auto named = [&](int k) { return name(k) + " = " + value(k); };
+  std::string i = std::to_string(at.index);
+  std::string where;
+  int nodes = 2;
+  switch (at.stage) {
     case SWEEP:
-      return "at node " + i + " (between X[" + before + "], X[" + i + "] and X[" + after +
-             "]), solving for the coefficients c";
+      where = "at node " + i + " (between " + named(0) + ", " + named(1) + " and " + named(2) +
+              "), solving for the coefficients c";
+      nodes = 3;
+      break;
     case BACK_SUBSTITUTION:
-      return "at node " + i + ", in the back substitution for the coefficients c";
+      where = "at node " + i + " (" + named(1) + "), in the back substitution for the "
+              "coefficients c";
+      nodes = 0;
+      break;
     case COEFFICIENTS:
-      return "in the coefficients of interval " + i + " (from X[" + before + "] to X[" + i + "])";
+      where = "in the coefficients of interval " + i + " (from " + named(0) + " to " + named(1) + ")";
+      break;
     case MIDPOINT:
-      return "at the midpoint of interval " + i + " (from X[" + before + "] to X[" + i + "])";
+      where = "at the midpoint of interval " + i + " (from " + named(0) + " to " + named(1) + ")";
+      break;
+    default:
+      return {};
   }
-  return {};
+  if (error == ERROR_DIVISION_BY_ZERO || error == ERROR_INVALID_FLOATING_OPERATION)
+    for (int k = 0; k + 1 < nodes; ++k)
+      if (Extended(X[k]) == Extended(X[k + 1]))
+        return name(k) + " = " + name(k + 1) + " = " + value(k) +
+               ": two nodes with one abscissa, " + where;
+  return fault + ", " + where;
 }
 
 void write_title_lines(OutputFile& results) {

@@ -21,9 +21,17 @@ void write_midpoint_row(OutputFile& results, Real m, Real value, Real derivative
 class ResultsRows : public SplineRows {
  public:
   ResultsRows(OutputFile& results, Messages& messages) : results_(results), messages_(messages) {}
-  void now_at(Stage stage, int i) override { messages_.at_stage(describe_stage, stage, i); }
-  // Where the computation stands, in words: "in interval 2 (from X[1] to X[2])".
-  static std::string describe_stage(int stage, int i);
+  // The stage and the abscissae it names, copied into the messages.
+  void now_at(Stage stage, int i, const Real X[]) override {
+    bool at_node = stage == SWEEP || stage == BACK_SUBSTITUTION;
+    messages_.at_stage(describe_stage, stage, i, X[i - 1].value(), X[i].value(),
+                       at_node ? X[i + 1].value() : 0);
+  }
+  // A fault where the computation stood, in words: "division by zero, in the coefficients of
+  // interval 2 (from X[1] = 0.5 to X[2] = 1)"; for a division by zero (or 0/0) at two nodes of
+  // one abscissa, those first: "X[0] = X[1] = 0: two nodes with one abscissa, at node 1 (...)".
+  static std::string describe_stage(const Messages::Stage& at, int error,
+                                    const std::string& fault);
   void coefficient_row(int i, Real A, Real b, Real c, Real d) override {
     write_coefficient_row(results_, i, A, b, c, d);
   }

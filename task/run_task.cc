@@ -51,6 +51,11 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
   check_output(results, PLACE_FLUSH_RESULTS);
 
   if (request.evaluate) evaluate_points(files, request.eval_name, problem);
+  // Pictures asked for on the command line are refused, as points are, when there is no plot:
+  // the report is complete on disk, and nothing is drawn or written.
+  if (!request.dialogue && request.pictures.any() && problem.n < 1)
+    end_run(EXIT_DATA_REFUSED, "a picture is drawn only on two nodes or more; the input data "
+                               "holds " + std::to_string(problem.n + 1) + ": no picture was written");
 
   bool plot_wanted = request.dialogue || request.plot;
   if (plot_wanted && problem.n < 1) {

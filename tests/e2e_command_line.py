@@ -27,7 +27,7 @@ from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_NUMERIC_FORMAT,
     ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
-    MIDPOINT_HEADING, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
+    MIDPOINT_HEADING, NO_PLOT_LINE, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
     check, check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
@@ -52,6 +52,10 @@ OPTIONS = (b"--plot", b"--plot-in=WHERE", b"--png FILE", b"--svg FILE", b"--utf8
 NAME_REFUSED = (b"natspline: a typed file name holds a character that code page 866 lacks; "
                 b"nothing was opened\n")
 NO_PLOT = b"natspline: fewer than two nodes: no plot is drawn\n"
+DECIMAL_COMMA = (b": the decimal mark is a point (printf, awk and seq write commas in a Russian "
+                 b"locale; run them with LC_NUMERIC=C)")
+NO_PICTURE = (b"natspline: a picture is drawn only on two nodes or more; the input data holds %d: "
+              b"no picture was written\n")
 GRAPHICS_FAILURE = GRAPHICS_FAILURE_LINE.encode() + b"\n"
 
 # The 16 colours of the graphics screen, and those of the plot.
@@ -241,8 +245,15 @@ COMMAND_LINES = [
      {"r.txt": ARC_REPORT, "p.png": PNG_PICTURE, "p.svg": SVG_PICTURE}),
     ("--svg=FILE with the report on standard output", ["--svg=p.svg", "nodes.dat"], b"",
      EXIT_NORMAL, ARC_REPORT_UTF8, b"", {"p.svg": SVG_PICTURE}),
-    ("a picture of one node: no picture, a message", ["--png", "p.png", "one.dat", "r.txt"], b"",
-     EXIT_NORMAL, b"", NO_PLOT, {"r.txt": one_node_report(5, 5)}),
+    ("a picture of one node: refused, the report complete", ["--png", "p.png", "one.dat",
+                                                              "r.txt"], b"",
+     EXIT_DATA_REFUSED, b"", NO_PICTURE % 1, {"r.txt": one_node_report(5, 5)}),
+    ("an SVG picture of one node with --plot: refused, the report complete",
+     ["--plot", "--svg", "p.svg", "one.dat", "r.txt"], b"", EXIT_DATA_REFUSED, b"",
+     NO_PICTURE % 1, {"r.txt": one_node_report(5, 5)}),
+    ("a picture of no node on standard input: refused, the report complete",
+     ["--svg", "p.svg", "-", "r.txt"], b"", EXIT_DATA_REFUSED, b"", NO_PICTURE % 0,
+     {"r.txt": fixture("empty.txt")}),
 ]
 
 
@@ -401,14 +412,17 @@ def full_table(data):
 
 
 @table("capacity: a 102nd node", [
-    ("right after the 101st", straight_nodes(MAX_NODES + 1)),
-    ("after empty lines", straight_nodes(MAX_NODES) + b"\n\n \n101 101\n"),
+    # label, input data, the line of the 102nd node
+    ("right after the 101st", straight_nodes(MAX_NODES + 1), 102),
+    ("after empty lines", straight_nodes(MAX_NODES) + b"\n\n \n101 101\n", 105),
 ])
-def too_many_nodes(data):
+def too_many_nodes(data, line):
     rows = ["     X[%d]=%6.2f  F[%d]=%6.2f" % (k, k, k, k) for k in range(MAX_NODES)]
     with folder(**{"data.dat": data}) as work:
         done = run(work, "data.dat", "r.txt")
-        expect_run(done, EXIT_TOO_MANY_NODES, b"", TOO_MANY_NODES_LINE.encode() + b"\n")
+        expect_run(done, EXIT_TOO_MANY_NODES, b"", TOO_MANY_NODES_LINE.encode() + b"\n" +
+                   b"natspline: data.dat:%d: a 102nd node: at most 101 nodes are read; the results "
+                   b"file holds the first 101\n" % line)
         check_equal_bytes(work.read("r.txt"), lines_to_bytes([RESULTS_TITLE, ""] + rows),
                           "results file")
 
@@ -615,14 +629,16 @@ def eval_at_midpoints(nodes, name):
 
 @table("--eval: a line that is not a number", [
     ("'1,5' on line 3 of a file", "points.txt", b"0.5\n1.5\n1,5\n2\n", 2,
-     b"points.txt:3:1: '1,5'", None),
+     b"points.txt:3:1: '1,5' is not a number" + DECIMAL_COMMA, None),
     ("'1,5' on line 3, the report named", "points.txt", b"0.5\n1.5\n1,5\n2\n", 2,
-     b"points.txt:3:1: '1,5'", "r.txt"),
+     b"points.txt:3:1: '1,5' is not a number" + DECIMAL_COMMA, "r.txt"),
     ("'abc' after blanks on standard input", "-", b"  abc\n", 0,
-     b"(standard input):1:3: 'abc'", None),
-    ("'1e' after an empty line", "points.txt", b"0.5\n\n1e\n", 1, b"points.txt:3:1: '1e'", None),
+     b"(standard input):1:3: 'abc' is not a number: the file has no comment or header lines "
+     b"(every line is a point: its x)", None),
+    ("'1e' after an empty line", "points.txt", b"0.5\n\n1e\n", 1,
+     b"points.txt:3:1: '1e' is not a number", None),
 ])
-def eval_bad_line(points_name, points, good, where, results):
+def eval_bad_line(points_name, points, good, said, results):
     good_lines = b"0.5 0.6875 1.125\n1.5 0.6875 -1.125\n".splitlines(True)[:good]
     with folder() as work:
         if points_name != "-":
@@ -632,7 +648,7 @@ def eval_bad_line(points_name, points, good, where, results):
                    stdin=points if points_name == "-" else b"")
         expect_run(done, ERROR_INVALID_NUMERIC_FORMAT,
                    b"".join(good_lines) + runtime_error(106, PLACE_READ_NODE),
-                   b"natspline: " + where + b" is not a number (run-time error 106)\n")
+                   b"natspline: " + said + b" (run-time error 106)\n")
         expect_folder(work, before, {results: ARC_REPORT} if results else {})
 
 
@@ -896,6 +912,16 @@ def dialogue_picture(picture, option, kind):
         expect(work.exists(picture) and work.exists("line-" + picture)
                and work.read(picture) == work.read("line-" + picture),
                "the dialogue's picture is the command line's, byte for byte")
+
+
+@case("SPLINE_PLOT_PNG in the dialogue with one node: the message, no picture, a normal end")
+def dialogue_picture_one_node():
+    with folder() as work:
+        before = snapshot(work)
+        done = run_piped(PROGRAM, work.path, answers("one.dat", "r.txt"),
+                         env=environment(SPLINE_PLOT_PNG="p.png"))
+        expect_run(done, EXIT_NORMAL, b"", NO_PLOT_LINE.encode() + b"\n")
+        expect_folder(work, before, {"r.txt": one_node_report(5, 5)})
 
 
 @case("SPLINE_PLOT_PNG is ignored on the command line")

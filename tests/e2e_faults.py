@@ -630,7 +630,9 @@ FAULTS = [
     Fault("a run-time error while the standard output appends to the input data file",
           "`natspline nodes.dat r.txt >> nodes.dat`, nodes.dat: `0 0`, `1,5 1`",
           106, APPENDED_NOTHING,
-          exactly(diagnostic("nodes.dat:2:1: '1,5' is not a number (run-time error 106)")),
+          exactly(diagnostic("nodes.dat:2:1: '1,5' is not a number: the decimal mark is a point "
+                             "(printf, awk and seq write commas in a Russian locale; run them "
+                             "with LC_NUMERIC=C) (run-time error 106)")),
           exactly(node_rows(1), "the title and the first node row"), NO_TERMINAL,
           [INPUT_INTACT], None,
           lambda: appending_to_input(["nodes.dat", "r.txt"], {"nodes.dat": b"0 0\r\n1,5 1\r\n"})),
@@ -777,7 +779,10 @@ FAULTS = [
           None, stream_through_pipe(blanks_then_nodes, measure=True)),
     Fault("100 MB of node lines through a pipe",
           "`natspline - r.txt`; a thread writes node lines `k k` into the pipe, up to 100 MiB",
-          EXIT_TOO_MANY_NODES, NOTHING, exactly((TOO_MANY_NODES_LINE + "\n").encode()),
+          EXIT_TOO_MANY_NODES, NOTHING,
+          exactly((TOO_MANY_NODES_LINE + "\n").encode() +
+                  diagnostic("(standard input):102: a 102nd node: at most 101 nodes are read; "
+                             "the results file holds the first 101")),
           exactly(node_rows(MAX_NODES), "the title and the %d node rows" % MAX_NODES),
           NO_TERMINAL,
           [fact("the writer gets EPIPE long before 100 MiB", "fed",

@@ -23,7 +23,14 @@ INPUTS = [
     ("a number beyond storage: 205", b"0 0\n1 2e40\n", 205),
     ("a spline value beyond storage: 205", b"0 0\n1e-30 1e30\n1 0\n", 205),
     ("two equal nodes, 0/0: 207", b"1 2\r\n1 2\r\n", 207),
+    ("a UTF-8 byte-order mark: 106", b"\xef\xbb\xbf0 0\r\n1 1\r\n", 106),
+    ("a header line: 106", b"x f(x)\n0 0\n1 1\n", 106),
+    ("a comma between the numbers: 106", b"0, 0\n1, 1\n", 106),
+    ("a zero pivot: 200", b"0 0\n1 1\n0 0\n", 200),
+    ("a slope beyond storage: 205", b"0 0\n1e-20 1e38\n", 205),
     ("102 nodes: 8", b"".join(b"%d 1\r\n" % k for k in range(102)), 8),
+    ("102 nodes after empty lines: 8", b"".join(b"%d 1\n" % k for k in range(101)) +
+     b"\n\n101 1\n", 8),
     ("the last node without F", b"0 0\n1 1\n2", 0),
     ("an F on the next line", b"0 0\n1\n1\n2 0\n", 0),
 ]
