@@ -15,11 +15,11 @@ import struct
 import sys
 import termios
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, PtyRun, Workdir, environment, expect)
+    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, PtyRun, Workdir, environment, expect,
+    read_png, reduced_picture)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 NODES = os.path.abspath(sys.argv[2])
@@ -28,49 +28,6 @@ SIZE_QUESTIONS = b"\x1b[?2;1;0S\x1b[?2;4;0S\x1b[14t\x1b[16t\x1b[c"
 XTERM_VT340 = b"\x1b[?63;1;2;4;6;9;15;16;22;28c"
 XTERM = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
 ARGUMENTS = ["--plot", "--png", "pic.png", "nodes.dat", "out.txt"]
-
-
-def read_png(data):
-    """Width, height, palette [(r, g, b)] and the colour indices of a palette PNG (1, 2, 4 or 8
-    bits an index)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at, idat, palette = 8, b"", []
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
-            assert depth in (1, 2, 4, 8) and colour_type == 3, (depth, colour_type)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = (width * depth + 7) // 8  # bytes a row; the filters work on whole bytes
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
-        kind, row = line[0], bytearray(line[1:])
-        for x in range(stride):
-            left = row[x - 1] if x else 0
-            up = previous[x]
-            corner = previous[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                best = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))
-                row[x] = (row[x] + best[2]) & 255
-        per_byte, mask = 8 // depth, (1 << depth) - 1
-        rows.append(bytes((row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask
-                          for x in range(width)))
-        previous = row
-    return width, height, palette, b"".join(rows)
 
 
 def decode_sixel(data):
