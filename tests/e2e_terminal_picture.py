@@ -147,11 +147,15 @@ def foot():
         expect((width, height) == (448, 336), "448x336", [(width, height)])
 
 
-@cases.case("kitty: the PNG in base64 chunks, 64x24 cells")
-def kitty():
+@cases.table("kitty: the PNG in base64 chunks, 64x24 cells", [
+    ("720x450 (cells of 9x18): the picture reduced to 576x432, and said so",
+     b"\x1b[4;450;720t\x1b[6;18;9t", (576, 432)),
+    ("1440x900 (cells of 18x36): the whole picture, not enlarged",
+     b"\x1b[4;900;1440t\x1b[6;36;18t", None),
+])
+def kitty(sizes, reduced_to):
     with Workdir(nodes=NODES) as workdir:
-        run = answered(workdir, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
-                       b"\x1b[4;450;720t\x1b[6;18;9t\x1b[?62;c")
+        run = answered(workdir, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", sizes + b"\x1b[?62;c")
         expect(run.read_until(b"m=0;"), "a picture is sent")
         expect(run.read_until(b"\x1b\\"), "... whole")
         run.send(b"q")
@@ -161,8 +165,19 @@ def kitty():
         expect(sent and sent[0][0].startswith(b"a=T,f=100,t=d,q=2,c=64,r=24,m="),
                "the first chunk's keys", [sent[:1]])
         expect(sent[-1][0] == b"m=0", "the last chunk")
-        png = base64.b64decode(b"".join(c[1] for c in sent))
-        expect(read_png(png) == read_png(workdir.read("pic.png")), "the PNG of the --png picture")
+        width, height, palette, pixels = read_png(base64.b64decode(b"".join(c[1] for c in sent)))
+        png_width, png_height, png_palette, png = read_png(workdir.read("pic.png"))
+        expect((png_width, png_height) == (640, 480), "the --png picture is 640x480")
+        expect(palette == png_palette, "the palette of the --png picture")
+        if reduced_to is None:
+            expect((width, height, pixels) == (640, 480, png), "the PNG of the --png picture")
+            expect(b"reduced" not in run.output, "nothing said of a reduction")
+        else:
+            expect((width, height) == reduced_to, "the reduced size", [(width, height)])
+            expect(pixels == reduced_picture(png, *reduced_to),
+                   "the --png picture reduced: each pixel the first colour of its block")
+            expect(b"reduced to %dx%d; a larger window or font shows it whole" % reduced_to
+                   in run.output, "the reduction said on standard error", [run.output[-400:]])
         expect(b"\x1bP" not in run.output, "no sixel")
 
 
