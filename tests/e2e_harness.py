@@ -536,6 +536,106 @@ class PtyRun:
         self.slave = self.master = None
 
 
+# === A stop and a continue from a shell with job control ==========================================
+
+# The program as the foreground job of a non-interactive bash with job control (a stop signal to
+# a process of an orphaned process group would be discarded). At a stop the shell takes the
+# terminal back but leaves its modes as they are; it continues the job (fg: the terminal to the
+# job, then SIGCONT) once the test writes a line to the FIFO. Seen with bash 5.2: when a job that
+# was stopped ends, the shell sets the modes it found at the stop again, so the modes after the
+# run are right only if the program gave them back before it stopped. 148 is the shell's status
+# of a stopped job (128 + SIGTSTP). The exit code goes to a file that appears by a rename.
+JOB_SCRIPT = r"""
+set -m
+"$0" "$@"
+code=$?
+while [ "$code" -eq 148 ]; do
+  read -r _ < continue.fifo
+  fg %1 > /dev/null
+  code=$?
+done
+echo "$code" > exit-code.tmp
+mv exit-code.tmp exit-code.txt
+"""
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat (R, S, T...), or "" when the process is gone."""
+    try:
+        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return ""
+
+
+class JobRun:
+    """The program (with its arguments) run by JOB_SCRIPT on a pseudo-terminal of its own; a
+    process still running `guard` seconds after what should stop or end it fails the case."""
+
+    def __init__(self, work, env, program, guard=10, arguments=(), record_stty=True):
+        self.work = work
+        self.guard = guard
+        os.mkfifo(work.path / "continue.fifo")
+        self.run = PtyRun(["bash", "-c", JOB_SCRIPT, program] + list(arguments), work.path, env,
+                          record_stty=record_stty)
+        self.shell = self.run.process.pid
+        self.pid = None
+
+    def find_program(self):
+        """The program's process (its own process group, in the terminal's foreground)."""
+        def started():
+            try:
+                group = os.tcgetpgrp(self.run.master)
+            except OSError:
+                return False
+            if group != self.shell:
+                self.pid = group
+            return self.pid is not None
+        check(wait_for(started, self.guard), "the shell started the program as a job")
+        return self.pid
+
+    def stop(self):
+        os.kill(self.pid, signal.SIGTSTP)
+        stopped = wait_for(lambda: process_state(self.pid) == "T", self.guard)
+        check(stopped, "the program stops within %d s of SIGTSTP (state %r)"
+              % (self.guard, process_state(self.pid)))
+        # The shell has seen the stop once the terminal's foreground is the shell's again.
+        check(wait_for(lambda: os.tcgetpgrp(self.run.master) == self.shell, self.guard),
+              "the shell takes the terminal back after the stop")
+
+    def resume(self):
+        """The shell's fg: the terminal to the job, then SIGCONT."""
+        self.run.set_mark()
+        fifo = []
+
+        def shell_reads():
+            # Without O_NONBLOCK the open would wait for ever for a shell that is gone.
+            try:
+                fifo.append(os.open(self.work.path / "continue.fifo",
+                                    os.O_WRONLY | os.O_NONBLOCK))
+            except OSError:  # ENXIO: the shell does not read it (yet)
+                return False
+            return True
+        check(wait_for(shell_reads, self.guard), "the shell waits to continue the job")
+        os.write(fifo[0], b"go\n")
+        os.close(fifo[0])
+
+    def finish(self):
+        """The program's exit code (None when it was still running after the guard)."""
+        code = self.run.finish(timeout=self.guard)
+        if code is None:
+            return None
+        exit_file = self.work.path / "exit-code.txt"
+        return int(exit_file.read_text()) if exit_file.exists() else "no exit code"
+
+    def close(self):
+        if self.pid is not None:
+            try:
+                os.killpg(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.run.close()
+
+
 class Screen:
     """What a VT terminal shows after the bytes: the subset the program sends (CUP, SGR, ED 2,
     cursor visibility, CR, LF, text)."""

@@ -18,8 +18,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, PtyRun, Workdir, environment, expect,
-    read_png, reduced_picture)
+    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Workdir, environment,
+    expect, is_raw, read_png, reduced_picture, wait_for)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 NODES = os.path.abspath(sys.argv[2])
@@ -239,6 +239,84 @@ def resize():
         expect(run.read_until(b"\x1bP0;1;0q"), "drawn again")
         run.send(b"q")
         expect(run.finish() == 0, "exit 0")
+
+
+def sixel_after_mark(run):
+    """The sixel picture drawn after the run's mark, decoded; None when none came whole."""
+    if not run.read_until(b"\x1bP0;1;0q", timeout=5) or not run.read_until(b"\x1b\\", timeout=5):
+        return None
+    return decode_sixel(sixel_of(run.since_mark()))
+
+
+def stop_by_the_shell(workdir):
+    """SIGTSTP to the program, run as the foreground job of a shell with job control (a stop
+    signal to an orphaned process group would be discarded); the shell's fg continues it."""
+    job = JobRun(workdir, environment(SPLINE_PLOT_IN="auto"), PROGRAM, arguments=ARGUMENTS)
+    return job, job.run, job.stop, job.resume, job.finish
+
+
+def stop_by_sigstop(workdir):
+    """SIGSTOP and SIGCONT to the program on its own terminal, the modes set back meanwhile as a
+    shell does at a stop."""
+    run = start(workdir)
+
+    def stop():
+        os.killpg(run.process.pid, signal.SIGSTOP)
+        time.sleep(0.1)
+        termios.tcsetattr(run.slave, termios.TCSANOW, run.modes_before)
+
+    def resume():
+        run.set_mark()
+        os.killpg(run.process.pid, signal.SIGCONT)
+    return None, run, stop, resume, run.finish
+
+
+@cases.table("a stop and a continue during the key wait: the picture drawn again", [
+    ("SIGTSTP from a shell with job control, then fg", stop_by_the_shell),
+    ("SIGSTOP, then SIGCONT", stop_by_sigstop),
+])
+def stop_and_continue(how):
+    with Workdir(nodes=NODES) as workdir:
+        job, run, stop, resume, finish = how(workdir)
+        try:
+            if job is not None:
+                job.find_program()
+            expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked", [run.output[-200:]])
+            run.send(XTERM_VT340)
+            expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked")
+            run.send(b"\x1b[?2;0;960;600S\x1b[?2;0;1000;1000S" + XTERM_VT340)
+            expect(run.read_until(b"\x1b\\", timeout=5), "a picture is drawn")
+            run.pump(0.2)
+            expect(is_raw(run.modes()), "raw during the key wait")
+            stop()
+            if job is not None:
+                expect(run.modes() == run.modes_before, "while stopped: the modes of before the run")
+            resume()
+            again = sixel_after_mark(run)
+            expect(again is not None, "after the continue the picture is drawn again",
+                   [run.since_mark()[-200:]])
+            expect(b"\x1b[2J" in run.since_mark().split(b"\x1bP0;1;0q")[0],
+                   "... on a cleared screen")
+            expect(wait_for(lambda: is_raw(run.modes())), "after the continue: raw again")
+            run.pump(0.2)
+            expect(run.process.poll() is None, "the key wait goes on")
+            run.send(b" ")
+            code = finish()
+        finally:
+            if job is not None:
+                job.close()
+            else:
+                run.close()
+        expect(code == 0, "a key ends the run with 0", [code])
+        expect(run.modes_after == run.modes_before, "the modes after the run are those of before")
+        expect(run.output.count(b"\x1b[?1049l") >= 1 and
+               run.output.rindex(b"\x1b[?1049l") > run.output.rindex(b"\x1bP0;1;0q"),
+               "the alternate screen left at the end")
+        if again is not None:
+            width, height, _, pixels = again
+            png_width, png_height, _, png = read_png(workdir.read("pic.png"))
+            expect((width, height, pixels) == (png_width, png_height, list(png)),
+                   "the picture drawn again is the --png picture")
 
 
 @cases.case("tmux, screen: no questions, a note, the failure")
