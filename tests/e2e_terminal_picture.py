@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The plot shown in the terminal when no window can be: the program on a pseudo-terminal of its
 own that answers its questions as the terminals measured do (xterm -ti vt340 with two fonts, foot,
-kitty, a plain xterm, none, late, with keys typed ahead), the picture decoded from the byte stream
-and compared index for index with the --png picture of the same run.
+kitty with a small and a large text area, a plain xterm, none, late, with keys typed ahead, a
+resize, a stop and a continue), the picture decoded from the byte stream and compared index for
+index with the --png picture of the same run (or with it reduced, for a small text area).
 
 Usage: e2e_terminal_picture.py PROGRAM NODES_FILE
 """
