@@ -369,14 +369,10 @@ bool TerminalConsole::can_show_picture(std::string& note) {
     }
   }
   if (pictures_ == Pictures::none) return false;
-  if (pictures_ == Pictures::sixel) {
-    PictureFit fit = fit_picture(current_area());
-    if (fit.width == 0) return false;
-    if (fit.reduced())
-      note = "the terminal's text area is smaller than 640x480: the plot is shown reduced to " +
-             std::to_string(fit.width) + "x" + std::to_string(fit.height) +
-             "; a larger window or font shows it whole";
-  }
+  PictureFit fit = pictures_ == Pictures::kitty ? kitty_fit(current_area())
+                                                : fit_picture(current_area());
+  if (fit.width == 0) return false;
+  note = reduction_note(fit);
   return true;
 }
 
@@ -406,9 +402,19 @@ void TerminalConsole::draw_picture() {
     int picture_columns = 0;
     PictureArea area = current_area();
     kitty_cells(area, rows_, columns_, picture_columns, picture_rows);
+    // The picture at most 640x480, reduced as for sixel when the area is smaller; kitty scales
+    // it into the cells.
+    PictureFit fit = kitty_fit(area);
     std::string png;
-    if (encode_png_picture(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, palette, png) != 0)
-      return;
+    int failed = 0;
+    if (fit.reduced()) {
+      std::vector<uint8_t> pixels = fitted_pixels(picture_->picture_pixels(), fit);
+      failed = encode_png_picture(pixels.data(), fit.width, fit.height, palette, png);
+    } else {
+      failed = encode_png_picture(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
+                                  palette, png);
+    }
+    if (failed != 0) return;
     out += "\x1b_Ga=d,q=2\x1b\\";
     out += kitty_picture(png, picture_columns, picture_rows);
   } else {

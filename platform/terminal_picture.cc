@@ -172,6 +172,22 @@ PictureFit fit_picture(const PictureArea& area) {
   return fit;
 }
 
+PictureFit kitty_fit(const PictureArea& area) {
+  PictureFit fit = fit_picture(area);
+  if (fit.reduced()) return fit;
+  fit.width = GRAPHICS_WIDTH;
+  fit.height = GRAPHICS_HEIGHT;
+  fit.factor = 1;
+  return fit;
+}
+
+std::string reduction_note(const PictureFit& fit) {
+  if (!fit.reduced()) return {};
+  return "the terminal's text area is smaller than 640x480: the plot is shown reduced to " +
+         std::to_string(fit.width) + "x" + std::to_string(fit.height) +
+         "; a larger window or font shows it whole";
+}
+
 std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit) {
   std::vector<uint8_t> out(static_cast<size_t>(fit.width) * fit.height);
   if (fit.factor >= 1) {

@@ -54,6 +54,13 @@ struct PictureFit {
 // as 640x480 and one row.
 PictureFit fit_picture(const PictureArea& area);
 
+// For kitty's protocol, whose terminal scales the picture into its cells itself: the 640x480
+// picture (factor 1) unless the area is smaller, then the reduction fit_picture gives; the
+// 640x480 picture also when nothing fits (kitty still shows it in the cells it is given).
+PictureFit kitty_fit(const PictureArea& area);
+// The note on standard error for a reduced fit; empty when the fit is not reduced.
+std::string reduction_note(const PictureFit& fit);
+
 // The 640x480 colour indices at the fit's size: each pixel repeated factor times both ways, or
 // each reduced pixel the first colour present in its block in the order spline (11), derivative
 // (5), axis (15), the other colours, background (0).

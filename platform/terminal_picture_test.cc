@@ -273,6 +273,34 @@ TEST(PictureReduction, EnlargedByAWholeFactor) {
       EXPECT_EQ(big[static_cast<size_t>(y) * 1280 + x], (y / 2 == 1 && x / 2 == 3) ? 11 : 0);
 }
 
+// Kitty's terminal scales the picture itself: never enlarged, reduced as for sixel in a small
+// area, and the note says so only then.
+TEST(KittyPicture, ReducedOnlyInASmallArea) {
+  struct Case {
+    PictureArea area;
+    int width, height;
+    bool reduced;
+  };
+  const Case cases[] = {
+      {{720, 450, 0, 0, 18}, 576, 432, true},      // kitty at 80x25 cells of 9x18
+      {{560, 350, 0, 0, 14}, 448, 336, true},      // cells of 7x14
+      {{1440, 900, 0, 0, 36}, 640, 480, false},    // room for twice the size: still 640x480
+      {{640, 500, 0, 0, 20}, 640, 480, false},     // just room for it
+      {{0, 0, 0, 0, 0}, 640, 480, false},          // sizes unknown
+      {{720, 10, 0, 0, 18}, 640, 480, false},      // nothing fits: kitty fits it into its cells
+  };
+  for (const Case& c : cases) {
+    PictureFit fit = kitty_fit(c.area);
+    EXPECT_EQ(fit.width, c.width) << c.area.width << "x" << c.area.height;
+    EXPECT_EQ(fit.height, c.height) << c.area.width << "x" << c.area.height;
+    EXPECT_EQ(fit.reduced(), c.reduced) << c.area.width << "x" << c.area.height;
+    EXPECT_EQ(reduction_note(fit).empty(), !c.reduced) << c.area.width << "x" << c.area.height;
+  }
+  EXPECT_EQ(reduction_note(kitty_fit({720, 450, 0, 0, 18})),
+            "the terminal's text area is smaller than 640x480: the plot is shown reduced to "
+            "576x432; a larger window or font shows it whole");
+}
+
 TEST(KittyPicture, ChunksCarryThePngInBase64) {
   uint8_t pixels[4] = {0, 11, 5, 15};
   Rgb palette[16];

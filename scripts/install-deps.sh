@@ -9,7 +9,7 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev file dpkg-dev)
 if [ "$level" != run ]; then
   packages+=(
     python3 libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libgsl-dev
-    xvfb xauth x11-apps xdotool imagemagick tmux hyperfine time
+    xvfb xauth x11-apps xdotool xterm imagemagick tmux hyperfine time
     fonts-dejavu-core fontconfig groff-base weston libdecor-0-plugin-1-cairo
   )
 fi

@@ -24,7 +24,7 @@ from e2e_harness import (  # noqa: E402
     EXIT_NORMAL, EXIT_SIGNAL_BASE, FIRST_FIELD_READY, GRAPHICS_FAILURE_LINE, RESULTS_TITLE,
     SAMPLE_NODES, SECOND_FIELD_READY, TITLE_SCREEN_DRAWN, Cases, Failure, PtyRun, Workdir, Xvfb,
     answers, check, environment, expect, find_window, is_raw, kill_group, lines_to_bytes,
-    run_piped, start_piped, stty, syscall_of, wait_for, type_answers)
+    run_piped, start_piped, stty, syscall_of, wait_for, type_answers, JobRun)
 
 GUARD = 10  # seconds a process may live after the signal that should end it (or stop it)
 PROGRAM = None  # set by main()
@@ -142,101 +142,6 @@ def display_lost_at_prompt(prompt):
 
 # --- A stop and a continue from a shell with job control ------------------------------------------
 
-# The program as the foreground job of a non-interactive bash with job control (a stop signal to
-# a process of an orphaned process group would be discarded). At a stop the shell takes the
-# terminal back but leaves its modes as they are; it continues the job (fg: the terminal to the
-# job, then SIGCONT) once the test writes a line to the FIFO. Seen with bash 5.2: when a job that
-# was stopped ends, the shell sets the modes it found at the stop again, so the modes after the
-# run are right only if the program gave them back before it stopped. 148 is the shell's status
-# of a stopped job (128 + SIGTSTP). The exit code goes to a file that appears by a rename.
-JOB_SCRIPT = r"""
-set -m
-"$0"
-code=$?
-while [ "$code" -eq 148 ]; do
-  read -r _ < continue.fifo
-  fg %1 > /dev/null
-  code=$?
-done
-echo "$code" > exit-code.tmp
-mv exit-code.tmp exit-code.txt
-"""
-
-
-def process_state(pid):
-    """The state letter of /proc/PID/stat (R, S, T...), or "" when the process is gone."""
-    try:
-        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
-    except (OSError, IndexError):
-        return ""
-
-
-class JobRun:
-    """The program run by JOB_SCRIPT on a pseudo-terminal of its own."""
-
-    def __init__(self, work, env):
-        self.work = work
-        os.mkfifo(work.path / "continue.fifo")
-        self.run = PtyRun(["bash", "-c", JOB_SCRIPT, PROGRAM], work.path, env)
-        self.shell = self.run.process.pid
-        self.pid = None
-
-    def find_program(self):
-        """The program's process (its own process group, in the terminal's foreground)."""
-        def started():
-            try:
-                group = os.tcgetpgrp(self.run.master)
-            except OSError:
-                return False
-            if group != self.shell:
-                self.pid = group
-            return self.pid is not None
-        check(wait_for(started, GUARD), "the shell started the program as a job")
-        return self.pid
-
-    def stop(self):
-        os.kill(self.pid, signal.SIGTSTP)
-        stopped = wait_for(lambda: process_state(self.pid) == "T", GUARD)
-        check(stopped, "the program stops within %d s of SIGTSTP (state %r)"
-              % (GUARD, process_state(self.pid)))
-        # The shell has seen the stop once the terminal's foreground is the shell's again.
-        check(wait_for(lambda: os.tcgetpgrp(self.run.master) == self.shell, GUARD),
-              "the shell takes the terminal back after the stop")
-
-    def resume(self):
-        """The shell's fg: the terminal to the job, then SIGCONT."""
-        self.run.set_mark()
-        fifo = []
-
-        def shell_reads():
-            # Without O_NONBLOCK the open would wait for ever for a shell that is gone.
-            try:
-                fifo.append(os.open(self.work.path / "continue.fifo",
-                                    os.O_WRONLY | os.O_NONBLOCK))
-            except OSError:  # ENXIO: the shell does not read it (yet)
-                return False
-            return True
-        check(wait_for(shell_reads, GUARD), "the shell waits to continue the job")
-        os.write(fifo[0], b"go\n")
-        os.close(fifo[0])
-
-    def finish(self):
-        """The program's exit code (None when it was still running after the guard)."""
-        code = self.run.finish(timeout=GUARD)
-        if code is None:
-            return None
-        exit_file = self.work.path / "exit-code.txt"
-        return int(exit_file.read_text()) if exit_file.exists() else "no exit code"
-
-    def close(self):
-        if self.pid is not None:
-            try:
-                os.killpg(self.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        self.run.close()
-
-
 def stop_and_continue(job, finish_keys, expected_code):
     """SIGTSTP to the program, the modes while it is stopped, fg, the redraw and the raw modes
     after, then the keys that finish the run, each once `wanted` came on the terminal (bytes) or
@@ -271,7 +176,7 @@ def stop_in_the_dialogue():
     with Workdir(prefix="spline-ends-", nodes=SAMPLE_NODES) as work:
         # The plot goes to a picture file, so that a run with no display ends with exit code 0.
         env = environment(SPLINE_PLOT_PNG=work.file("plot.png"))
-        job = JobRun(work, env)
+        job = JobRun(work, env, PROGRAM, GUARD)
         try:
             check(job.run.read_until(TITLE_SCREEN_DRAWN), "the title screen is drawn")
             job.run.send(b"\r")
@@ -296,7 +201,7 @@ def stop_in_the_dialogue():
 def stop_in_the_key_wait():
     with Xvfb() as server, Workdir(prefix="spline-ends-", nodes=SAMPLE_NODES) as work:
         env = environment(DISPLAY=server.display)
-        job = JobRun(work, env)
+        job = JobRun(work, env, PROGRAM, GUARD)
         try:
             type_answers(job.run)
             wait_for_window(job.run, env)

@@ -1,7 +1,8 @@
 """What the end-to-end tests and the measuring scripts share: the facts the program and its tests
 both know (a copy of platform/limits.h, compared with it by tests/limits_copy_test.py), checks and
 a small case runner, the environment of a run, working folders, the program run through pipes, on
-a pseudo-terminal of its own, in a tmux pane of its own server, and an Xvfb server of its own.
+a pseudo-terminal of its own, in a tmux pane of its own server, and an Xvfb server of its own;
+palette PNG pictures read back, and reduced as the program reduces the plot.
 
 Standard library only. Scripts outside this folder put it on sys.path relative to their own file:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
@@ -18,6 +19,7 @@ import sys
 import tempfile
 import termios
 import time
+import zlib
 from pathlib import Path
 
 # === The facts of platform/limits.h, under the same names =========================================
@@ -534,6 +536,106 @@ class PtyRun:
         self.slave = self.master = None
 
 
+# === A stop and a continue from a shell with job control ==========================================
+
+# The program as the foreground job of a non-interactive bash with job control (a stop signal to
+# a process of an orphaned process group would be discarded). At a stop the shell takes the
+# terminal back but leaves its modes as they are; it continues the job (fg: the terminal to the
+# job, then SIGCONT) once the test writes a line to the FIFO. Seen with bash 5.2: when a job that
+# was stopped ends, the shell sets the modes it found at the stop again, so the modes after the
+# run are right only if the program gave them back before it stopped. 148 is the shell's status
+# of a stopped job (128 + SIGTSTP). The exit code goes to a file that appears by a rename.
+JOB_SCRIPT = r"""
+set -m
+"$0" "$@"
+code=$?
+while [ "$code" -eq 148 ]; do
+  read -r _ < continue.fifo
+  fg %1 > /dev/null
+  code=$?
+done
+echo "$code" > exit-code.tmp
+mv exit-code.tmp exit-code.txt
+"""
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat (R, S, T...), or "" when the process is gone."""
+    try:
+        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return ""
+
+
+class JobRun:
+    """The program (with its arguments) run by JOB_SCRIPT on a pseudo-terminal of its own; a
+    process still running `guard` seconds after what should stop or end it fails the case."""
+
+    def __init__(self, work, env, program, guard=10, arguments=(), record_stty=True):
+        self.work = work
+        self.guard = guard
+        os.mkfifo(work.path / "continue.fifo")
+        self.run = PtyRun(["bash", "-c", JOB_SCRIPT, program] + list(arguments), work.path, env,
+                          record_stty=record_stty)
+        self.shell = self.run.process.pid
+        self.pid = None
+
+    def find_program(self):
+        """The program's process (its own process group, in the terminal's foreground)."""
+        def started():
+            try:
+                group = os.tcgetpgrp(self.run.master)
+            except OSError:
+                return False
+            if group != self.shell:
+                self.pid = group
+            return self.pid is not None
+        check(wait_for(started, self.guard), "the shell started the program as a job")
+        return self.pid
+
+    def stop(self):
+        os.kill(self.pid, signal.SIGTSTP)
+        stopped = wait_for(lambda: process_state(self.pid) == "T", self.guard)
+        check(stopped, "the program stops within %d s of SIGTSTP (state %r)"
+              % (self.guard, process_state(self.pid)))
+        # The shell has seen the stop once the terminal's foreground is the shell's again.
+        check(wait_for(lambda: os.tcgetpgrp(self.run.master) == self.shell, self.guard),
+              "the shell takes the terminal back after the stop")
+
+    def resume(self):
+        """The shell's fg: the terminal to the job, then SIGCONT."""
+        self.run.set_mark()
+        fifo = []
+
+        def shell_reads():
+            # Without O_NONBLOCK the open would wait for ever for a shell that is gone.
+            try:
+                fifo.append(os.open(self.work.path / "continue.fifo",
+                                    os.O_WRONLY | os.O_NONBLOCK))
+            except OSError:  # ENXIO: the shell does not read it (yet)
+                return False
+            return True
+        check(wait_for(shell_reads, self.guard), "the shell waits to continue the job")
+        os.write(fifo[0], b"go\n")
+        os.close(fifo[0])
+
+    def finish(self):
+        """The program's exit code (None when it was still running after the guard)."""
+        code = self.run.finish(timeout=self.guard)
+        if code is None:
+            return None
+        exit_file = self.work.path / "exit-code.txt"
+        return int(exit_file.read_text()) if exit_file.exists() else "no exit code"
+
+    def close(self):
+        if self.pid is not None:
+            try:
+                os.killpg(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.run.close()
+
+
 class Screen:
     """What a VT terminal shows after the bytes: the subset the program sends (CUP, SGR, ED 2,
     cursor visibility, CR, LF, text)."""
@@ -886,6 +988,72 @@ class Weston:
 
 
 # === Pictures (ImageMagick) =======================================================================
+
+def read_png(data):
+    """Width, height, palette [(r, g, b)] and the colour indices of a palette PNG (1, 2, 4 or 8
+    bits an index)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, palette = 8, b"", []
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
+            assert depth in (1, 2, 4, 8) and colour_type == 3, (depth, colour_type)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = (width * depth + 7) // 8  # bytes a row; the filters work on whole bytes
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for x in range(stride):
+            left = row[x - 1] if x else 0
+            up = previous[x]
+            corner = previous[x - 1] if x else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                best = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))
+                row[x] = (row[x] + best[2]) & 255
+        per_byte, mask = 8 // depth, (1 << depth) - 1
+        rows.append(bytes((row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask
+                          for x in range(width)))
+        previous = row
+    return width, height, palette, b"".join(rows)
+
+
+# The order in which a reduced pixel takes a colour present in its block: the spline (11), the
+# derivative (5), the axes (15), the other colours by number, the background (0) last.
+REDUCTION_RANK = {11: 0, 5: 1, 15: 2, 0: 17}
+
+
+def reduced_picture(pixels, width, height, source_width=640, source_height=480):
+    """The colour indices of a source_width x source_height picture (bytes, row after row)
+    reduced to width x height as the program reduces the plot for a small text area: each pixel
+    the first colour present in its block (rows y*H/h to (y+1)*H/h, columns likewise)."""
+    rank = [REDUCTION_RANK.get(colour, 2 + colour) for colour in range(256)]
+    out = bytearray(width * height)
+    for y in range(height):
+        top, bottom = y * source_height // height, (y + 1) * source_height // height
+        rows = [pixels[r * source_width:(r + 1) * source_width] for r in range(top, bottom)]
+        for x in range(width):
+            left, right = x * source_width // width, (x + 1) * source_width // width
+            block = set()
+            for row in rows:
+                block.update(row[left:right])
+            out[y * width + x] = min(block, key=lambda colour: rank[colour])
+    return bytes(out)
+
 
 def image_size(path):
     """"W H" of a picture file."""

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The plot shown in the terminal when no window can be: the program on a pseudo-terminal of its
 own that answers its questions as the terminals measured do (xterm -ti vt340 with two fonts, foot,
-kitty, a plain xterm, none, late, with keys typed ahead), the picture decoded from the byte stream
-and compared index for index with the --png picture of the same run.
+kitty with a small and a large text area, a plain xterm, none, late, with keys typed ahead, a
+resize, a stop and a continue), the picture decoded from the byte stream and compared index for
+index with the --png picture of the same run (or with it reduced, for a small text area).
 
 Usage: e2e_terminal_picture.py PROGRAM NODES_FILE
 """
@@ -15,11 +16,11 @@ import struct
 import sys
 import termios
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, PtyRun, Workdir, environment, expect)
+    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Workdir, environment,
+    expect, is_raw, read_png, reduced_picture, wait_for)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 NODES = os.path.abspath(sys.argv[2])
@@ -28,49 +29,6 @@ SIZE_QUESTIONS = b"\x1b[?2;1;0S\x1b[?2;4;0S\x1b[14t\x1b[16t\x1b[c"
 XTERM_VT340 = b"\x1b[?63;1;2;4;6;9;15;16;22;28c"
 XTERM = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
 ARGUMENTS = ["--plot", "--png", "pic.png", "nodes.dat", "out.txt"]
-
-
-def read_png(data):
-    """Width, height, palette [(r, g, b)] and the colour indices of a palette PNG (1, 2, 4 or 8
-    bits an index)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at, idat, palette = 8, b"", []
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
-            assert depth in (1, 2, 4, 8) and colour_type == 3, (depth, colour_type)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = (width * depth + 7) // 8  # bytes a row; the filters work on whole bytes
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
-        kind, row = line[0], bytearray(line[1:])
-        for x in range(stride):
-            left = row[x - 1] if x else 0
-            up = previous[x]
-            corner = previous[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                best = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))
-                row[x] = (row[x] + best[2]) & 255
-        per_byte, mask = 8 // depth, (1 << depth) - 1
-        rows.append(bytes((row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask
-                          for x in range(width)))
-        previous = row
-    return width, height, palette, b"".join(rows)
 
 
 def decode_sixel(data):
@@ -190,11 +148,15 @@ def foot():
         expect((width, height) == (448, 336), "448x336", [(width, height)])
 
 
-@cases.case("kitty: the PNG in base64 chunks, 64x24 cells")
-def kitty():
+@cases.table("kitty: the PNG in base64 chunks, 64x24 cells", [
+    ("720x450 (cells of 9x18): the picture reduced to 576x432, and said so",
+     b"\x1b[4;450;720t\x1b[6;18;9t", (576, 432)),
+    ("1440x900 (cells of 18x36): the whole picture, not enlarged",
+     b"\x1b[4;900;1440t\x1b[6;36;18t", None),
+])
+def kitty(sizes, reduced_to):
     with Workdir(nodes=NODES) as workdir:
-        run = answered(workdir, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
-                       b"\x1b[4;450;720t\x1b[6;18;9t\x1b[?62;c")
+        run = answered(workdir, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", sizes + b"\x1b[?62;c")
         expect(run.read_until(b"m=0;"), "a picture is sent")
         expect(run.read_until(b"\x1b\\"), "... whole")
         run.send(b"q")
@@ -204,8 +166,19 @@ def kitty():
         expect(sent and sent[0][0].startswith(b"a=T,f=100,t=d,q=2,c=64,r=24,m="),
                "the first chunk's keys", [sent[:1]])
         expect(sent[-1][0] == b"m=0", "the last chunk")
-        png = base64.b64decode(b"".join(c[1] for c in sent))
-        expect(read_png(png) == read_png(workdir.read("pic.png")), "the PNG of the --png picture")
+        width, height, palette, pixels = read_png(base64.b64decode(b"".join(c[1] for c in sent)))
+        png_width, png_height, png_palette, png = read_png(workdir.read("pic.png"))
+        expect((png_width, png_height) == (640, 480), "the --png picture is 640x480")
+        expect(palette == png_palette, "the palette of the --png picture")
+        if reduced_to is None:
+            expect((width, height, pixels) == (640, 480, png), "the PNG of the --png picture")
+            expect(b"reduced" not in run.output, "nothing said of a reduction")
+        else:
+            expect((width, height) == reduced_to, "the reduced size", [(width, height)])
+            expect(pixels == reduced_picture(png, *reduced_to),
+                   "the --png picture reduced: each pixel the first colour of its block")
+            expect(b"reduced to %dx%d; a larger window or font shows it whole" % reduced_to
+                   in run.output, "the reduction said on standard error", [run.output[-400:]])
         expect(b"\x1bP" not in run.output, "no sixel")
 
 
@@ -267,6 +240,84 @@ def resize():
         expect(run.read_until(b"\x1bP0;1;0q"), "drawn again")
         run.send(b"q")
         expect(run.finish() == 0, "exit 0")
+
+
+def sixel_after_mark(run):
+    """The sixel picture drawn after the run's mark, decoded; None when none came whole."""
+    if not run.read_until(b"\x1bP0;1;0q", timeout=5) or not run.read_until(b"\x1b\\", timeout=5):
+        return None
+    return decode_sixel(sixel_of(run.since_mark()))
+
+
+def stop_by_the_shell(workdir):
+    """SIGTSTP to the program, run as the foreground job of a shell with job control (a stop
+    signal to an orphaned process group would be discarded); the shell's fg continues it."""
+    job = JobRun(workdir, environment(SPLINE_PLOT_IN="auto"), PROGRAM, arguments=ARGUMENTS)
+    return job, job.run, job.stop, job.resume, job.finish
+
+
+def stop_by_sigstop(workdir):
+    """SIGSTOP and SIGCONT to the program on its own terminal, the modes set back meanwhile as a
+    shell does at a stop."""
+    run = start(workdir)
+
+    def stop():
+        os.killpg(run.process.pid, signal.SIGSTOP)
+        time.sleep(0.1)
+        termios.tcsetattr(run.slave, termios.TCSANOW, run.modes_before)
+
+    def resume():
+        run.set_mark()
+        os.killpg(run.process.pid, signal.SIGCONT)
+    return None, run, stop, resume, run.finish
+
+
+@cases.table("a stop and a continue during the key wait: the picture drawn again", [
+    ("SIGTSTP from a shell with job control, then fg", stop_by_the_shell),
+    ("SIGSTOP, then SIGCONT", stop_by_sigstop),
+])
+def stop_and_continue(how):
+    with Workdir(nodes=NODES) as workdir:
+        job, run, stop, resume, finish = how(workdir)
+        try:
+            if job is not None:
+                job.find_program()
+            expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked", [run.output[-200:]])
+            run.send(XTERM_VT340)
+            expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked")
+            run.send(b"\x1b[?2;0;960;600S\x1b[?2;0;1000;1000S" + XTERM_VT340)
+            expect(run.read_until(b"\x1b\\", timeout=5), "a picture is drawn")
+            run.pump(0.2)
+            expect(is_raw(run.modes()), "raw during the key wait")
+            stop()
+            if job is not None:
+                expect(run.modes() == run.modes_before, "while stopped: the modes of before the run")
+            resume()
+            again = sixel_after_mark(run)
+            expect(again is not None, "after the continue the picture is drawn again",
+                   [run.since_mark()[-200:]])
+            expect(b"\x1b[2J" in run.since_mark().split(b"\x1bP0;1;0q")[0],
+                   "... on a cleared screen")
+            expect(wait_for(lambda: is_raw(run.modes())), "after the continue: raw again")
+            run.pump(0.2)
+            expect(run.process.poll() is None, "the key wait goes on")
+            run.send(b" ")
+            code = finish()
+        finally:
+            if job is not None:
+                job.close()
+            else:
+                run.close()
+        expect(code == 0, "a key ends the run with 0", [code])
+        expect(run.modes_after == run.modes_before, "the modes after the run are those of before")
+        expect(run.output.count(b"\x1b[?1049l") >= 1 and
+               run.output.rindex(b"\x1b[?1049l") > run.output.rindex(b"\x1bP0;1;0q"),
+               "the alternate screen left at the end")
+        if again is not None:
+            width, height, _, pixels = again
+            png_width, png_height, _, png = read_png(workdir.read("pic.png"))
+            expect((width, height, pixels) == (png_width, png_height, list(png)),
+                   "the picture drawn again is the --png picture")
 
 
 @cases.case("tmux, screen: no questions, a note, the failure")
