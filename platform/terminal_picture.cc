@@ -218,10 +218,20 @@ std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit)
 std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb palette[16]) {
   // P2 = 1: pixels no colour is drawn with keep what was there (every pixel here has one).
   std::string out = "\x1bP0;1;0q\"1;1;";
-  out += std::to_string(width) + ";" + std::to_string(height);
-  for (int i = 0; i < 16; ++i)
-    out += "#" + std::to_string(i) + ";2;" + std::to_string(percent(palette[i].red)) + ";" +
-           std::to_string(percent(palette[i].green)) + ";" + std::to_string(percent(palette[i].blue));
+  out += std::to_string(width);
+  out += ';';
+  out += std::to_string(height);
+  // Appended piece by piece: `"#" + std::to_string(i)` trips GCC 12's -Wrestrict at -O3.
+  for (int i = 0; i < 16; ++i) {
+    out += '#';
+    out += std::to_string(i);
+    out += ";2;";
+    out += std::to_string(percent(palette[i].red));
+    out += ';';
+    out += std::to_string(percent(palette[i].green));
+    out += ';';
+    out += std::to_string(percent(palette[i].blue));
+  }
   std::vector<unsigned char> bits(static_cast<size_t>(width));
   for (int band = 0; band < height; band += 6) {
     int rows = height - band < 6 ? height - band : 6;
