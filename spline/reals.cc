@@ -6,6 +6,7 @@
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "spline/soft_extended.h"
 
 namespace {
 constexpr int SIGNIFICAND_BITS = 40;
@@ -142,7 +143,9 @@ long long round_to_integer(Extended x, long long limit) {
   long double value = x.value();
   if (value > static_cast<long double>(limit)) return limit;
   if (value < -static_cast<long double>(limit)) return -limit;
-  return std::llrint(value);  // the default rounding: to nearest, halves to even
+  // The default rounding, to nearest with halves to even, from the bits: no libm at start-up.
+  ExtendedBits bits = bits_of(x);
+  return soft_to_int64(SoftExtended{bits.significand, bits.sign_and_exponent});
 #endif
 }
 
