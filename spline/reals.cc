@@ -1,5 +1,6 @@
 #include "spline/reals.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <cstring>
@@ -125,8 +126,7 @@ void split_real(Real r, uint64_t& significand, int& exponent) {
 
 Extended extended_from_parts(bool negative, uint64_t significand, int exponent) {
   if (significand == 0) return Extended(0);
-  int top = 63;
-  while ((significand >> top) == 0) --top;
+  int top = 63 - std::countl_zero(significand);
   ExtendedBits bits;
   bits.significand = significand << (63 - top);  // the explicit leading bit at bit 63
   bits.sign_and_exponent =
