@@ -1,11 +1,13 @@
 #include "spline/reals.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <cstring>
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "spline/soft_extended.h"
 
 namespace {
 constexpr int SIGNIFICAND_BITS = 40;
@@ -124,8 +126,7 @@ void split_real(Real r, uint64_t& significand, int& exponent) {
 
 Extended extended_from_parts(bool negative, uint64_t significand, int exponent) {
   if (significand == 0) return Extended(0);
-  int top = 63;
-  while ((significand >> top) == 0) --top;
+  int top = 63 - std::countl_zero(significand);
   ExtendedBits bits;
   bits.significand = significand << (63 - top);  // the explicit leading bit at bit 63
   bits.sign_and_exponent =
@@ -142,7 +143,9 @@ long long round_to_integer(Extended x, long long limit) {
   long double value = x.value();
   if (value > static_cast<long double>(limit)) return limit;
   if (value < -static_cast<long double>(limit)) return -limit;
-  return std::llrint(value);  // the default rounding: to nearest, halves to even
+  // The default rounding, to nearest with halves to even, from the bits: no libm at start-up.
+  ExtendedBits bits = bits_of(x);
+  return soft_to_int64(SoftExtended{bits.significand, bits.sign_and_exponent});
 #endif
 }
 

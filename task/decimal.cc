@@ -1,5 +1,6 @@
 #include "task/decimal.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -251,9 +252,44 @@ void scale_down(const Big& value, int count, uint64_t& significand, int& exponen
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
+constexpr int FIVES_IN_64_BITS = 27;
+constexpr auto FIVE_POWERS = [] {  // 5^0 .. 5^27
+  std::array<uint64_t, FIVES_IN_64_BITS + 1> powers{};
+  powers[0] = 1;
+  for (int i = 1; i <= FIVES_IN_64_BITS; ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
+constexpr auto TEN_POWERS = [] {  // 10^0 .. 10^18
+  std::array<uint64_t, SIGNIFICANT_DIGITS + 1> powers{};
+  powers[0] = 1;
+  for (int i = 1; i <= SIGNIFICANT_DIGITS; ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+constexpr auto DIGIT_PAIRS = [] {  // "00" "01" .. "99"
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 // floor(significand * 2^exponent * 10^scale), exactly, and whether the part dropped is at least
 // one half (so that rounding half away from zero goes up). The result must fit in 64 bits.
 uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more) {
+  // The common case in 128 bits: 5^27 < 2^63, so significand * 5^scale fits, and only a shift
+  // to the right is left (the result fits in 64 bits, so nothing is lost above).
+  if (scale >= 0 && scale <= FIVES_IN_64_BITS) {
+    uint64_t five_power = FIVE_POWERS[scale];
+    int twos = exponent + scale;
+    if (twos <= 0 && twos > -128) {
+      unsigned __int128 w = static_cast<unsigned __int128>(significand) * five_power;
+      half_or_more = twos < 0 && ((w >> (-twos - 1)) & 1) != 0;
+      return static_cast<uint64_t>(w >> -twos);
+    }
+  }
   Big w;
   set_value(w, significand);
   half_or_more = false;
@@ -287,8 +323,7 @@ void significant_digits(Real value, int count, char* digits, int& e) {
   // floor(log10(2) * binary exponent), one too low or too high at worst: corrected below.
   int binary_exponent = exponent + 63;
   e = (binary_exponent * 78913) >> 18;
-  uint64_t upper = 1;
-  for (int i = 0; i < count; ++i) upper *= 10;
+  uint64_t upper = TEN_POWERS[count];
   uint64_t lower = upper / 10;
   bool round_up;
   uint64_t scaled;
@@ -302,10 +337,23 @@ void significant_digits(Real value, int count, char* digits, int& e) {
     scaled = lower;
     ++e;
   }
-  for (int i = count - 1; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
+  // All 18 places (scaled < 10^count <= 10^18), nine at a time in 32 bits, two at a time from
+  // the table; the last `count` of them are the digits.
+  char places[SIGNIFICANT_DIGITS];
+  uint32_t parts[2] = {static_cast<uint32_t>(scaled / 1000000000u),
+                       static_cast<uint32_t>(scaled % 1000000000u)};
+  for (int half = 0; half < 2; ++half) {
+    uint32_t part = parts[half];
+    char* end = places + 9 * (half + 1);
+    for (int k = 0; k < 4; ++k) {
+      uint32_t pair = part % 100;
+      part /= 100;
+      *--end = DIGIT_PAIRS[2 * pair + 1];
+      *--end = DIGIT_PAIRS[2 * pair];
+    }
+    *--end = static_cast<char>('0' + part);
   }
+  std::memcpy(digits, places + SIGNIFICANT_DIGITS - count, static_cast<size_t>(count));
 }
 }  // namespace
 
