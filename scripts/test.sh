@@ -33,7 +33,7 @@ build_and_test() {
 # and SIGSEGV, SIGBUS and SIGFPE sent at a prompt (the crash net hands them to the action before
 # it, which under the sanitizers is their report and exit 1, not the signal's own end).
 sanitizers() {
-  local desktop='SdlWindow|end_to_end_window|end_to_end_wayland'
+  local desktop='SdlWindow|SdlEarlyStart|end_to_end_window|end_to_end_wayland'
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSPLINE_WERROR=ON -DSPLINE_SANITIZE=ON
   cmake --build build-sanitize -j "$jobs"
