@@ -20,4 +20,4 @@ int write_png_picture(const std::string& path, const uint8_t* pixels, int width,
 // The same picture as the bytes of a PNG file, into png (the system's libpng): 0, or EINVAL / EIO
 // as above, ELIBACC when libpng cannot be opened.
 int encode_png_picture(const uint8_t* pixels, int width, int height, const Rgb palette[16],
-                       std::string& png);
+                       std::string& bytes);

@@ -14,10 +14,7 @@ void runtime_error(int code, unsigned place, std::string diagnostic) {
 }
 
 void runtime_error_of_value(int code, unsigned place, long double value) {
-  RunEnd end{RunEnd::RUNTIME_ERROR, code, place};
-  end.has_value = true;
-  end.value = value;
-  throw end;
+  throw RunEnd{RunEnd::RUNTIME_ERROR, code, place, false, {}, true, value};
 }
 
 void end_run(int exit_code) { throw RunEnd{RunEnd::REPORTED, exit_code}; }

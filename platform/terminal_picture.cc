@@ -256,7 +256,8 @@ std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb
       out += std::to_string(colour);
       for (int x = 0; x < end;) {
         int run = 1;
-        while (x + run < end && bits[static_cast<size_t>(x + run)] == bits[static_cast<size_t>(x)])
+        const unsigned char here = bits[static_cast<size_t>(x)];
+        while (x + run < end && bits[static_cast<size_t>(x) + static_cast<size_t>(run)] == here)
           ++run;
         append_run(out, static_cast<char>('?' + bits[static_cast<size_t>(x)]), run);
         x += run;

@@ -74,6 +74,7 @@ bool bit(const Big& b, int index) {
 bool any_below(const Big& b, int count) {  // whether one of the bits [0, count) is set
   int words = count / 32 < b.size ? count / 32 : b.size;
   for (int i = 0; i < words; ++i)
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): i < words <= b.size, set
     if (b.limb[i] != 0) return true;
   int rest = count % 32;
   return rest != 0 && words < b.size && (b.limb[words] & ((1u << rest) - 1)) != 0;
@@ -340,8 +341,8 @@ void significant_digits(Real value, int count, char* digits, int& e) {
   // All 18 places (scaled < 10^count <= 10^18), nine at a time in 32 bits, two at a time from
   // the table; the last `count` of them are the digits.
   char places[SIGNIFICANT_DIGITS];
-  uint32_t parts[2] = {static_cast<uint32_t>(scaled / 1000000000u),
-                       static_cast<uint32_t>(scaled % 1000000000u)};
+  const uint32_t parts[2] = {static_cast<uint32_t>(scaled / 1000000000u),
+                             static_cast<uint32_t>(scaled % 1000000000u)};
   for (int half = 0; half < 2; ++half) {
     uint32_t part = parts[half];
     char* end = places + 9 * (half + 1);
