@@ -60,15 +60,16 @@ valgrind_pipe() {
 
 # The build for 64-bit ARM, its unit tests and the results tests run through qemu; its results
 # files and plot picture compared with those of this machine's build. Left out under the
-# emulator: the window tests on SDL's offscreen driver and the picture tests with a reader
-# thread (both spin under qemu-user), and the crash net's test (a trapping instruction whose
-# default action qemu-user does not take after the handler returns: it waits for the timeout).
+# emulator: the window and early-start tests on SDL's offscreen driver and the picture tests with
+# a reader thread (both spin under qemu-user), and the crash net's test (a trapping instruction
+# whose default action qemu-user does not take after the handler returns: it waits for the
+# timeout).
 cross_arm64() {
   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON
   cmake --build build-arm64 -j "$jobs"
   ctest --test-dir build-arm64 --output-on-failure -j "$jobs" --timeout 300 \
-    -E 'SdlWindow|PngPicture.AFailed|PictureFile|ACrashGivesTheTerminalBack'
+    -E 'SdlWindow|SdlEarlyStart|PngPicture.AFailed|PictureFile|ACrashGivesTheTerminalBack'
   local work
   work=$(mktemp -d)
   for machine in build build-arm64; do
