@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   if (line.action == CommandLine::HELP || line.action == CommandLine::VERSION) {
     std::string text = line.action == CommandLine::HELP ? usage_text() : version_line();
     return write_all(STDOUT_FILENO, text.data(), text.size()) == 0 ? EXIT_NORMAL
-                                                                   : ERROR_DISK_WRITE;
+                                                                   : RUNTIME_DISK_WRITE;
   }
   if (line.action == CommandLine::USAGE_ERROR) {
     write_all(STDERR_FILENO, line.error.data(), line.error.size());

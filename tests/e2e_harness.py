@@ -54,16 +54,16 @@ EXIT_SIGNAL_BASE = 128
 EXIT_BREAK = 255
 
 # Run-time errors: the exit code is the error number.
-ERROR_FILE_NOT_FOUND = 2
-ERROR_PATH_NOT_FOUND = 3
-ERROR_TOO_MANY_OPEN_FILES = 4
-ERROR_ACCESS_DENIED = 5
-ERROR_DISK_READ = 100
-ERROR_DISK_WRITE = 101
-ERROR_INVALID_NUMERIC_FORMAT = 106
-ERROR_DIVISION_BY_ZERO = 200
-ERROR_FLOATING_OVERFLOW = 205
-ERROR_INVALID_FLOATING_OPERATION = 207
+RUNTIME_FILE_NOT_FOUND = 2
+RUNTIME_PATH_NOT_FOUND = 3
+RUNTIME_TOO_MANY_OPEN_FILES = 4
+RUNTIME_ACCESS_DENIED = 5
+RUNTIME_DISK_READ = 100
+RUNTIME_DISK_WRITE = 101
+RUNTIME_INVALID_NUMERIC_FORMAT = 106
+RUNTIME_DIVISION_BY_ZERO = 200
+RUNTIME_FLOATING_OVERFLOW = 205
+RUNTIME_INVALID_FLOATING_OPERATION = 207
 
 # Places of run-time errors, shown as SSSS:OOOO.
 PLACE_NONE = 0x0000_0000
@@ -106,7 +106,7 @@ COEFFICIENT_HEADING = "            Коэффициенты сплайнов"
 MIDPOINT_HEADING = "                         Значения функции в узлах"
 
 # "Runtime error NNN at SSSS:OOOO." without its line end; group 1 is the error number.
-RUNTIME_ERROR_TEXT = rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\."
+RUN_TIME_ERROR_PATTERN = rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\."
 
 # === Files of the source tree =====================================================================
 

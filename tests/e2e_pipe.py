@@ -21,11 +21,11 @@ from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, EXIT_TOO_MANY_NODES,
     GRAPHICS_FAILURE_LINE, MIDPOINT_HEADING, RESULTS_TITLE as TITLE, RUN_TIMEOUT,
-    RUNTIME_ERROR_TEXT, Cases, Failure, Skipped, answers, check, check_equal_bytes, fixture,
+    RUN_TIME_ERROR_PATTERN, Cases, Failure, Skipped, answers, check, check_equal_bytes, fixture,
     fixture_lines, kill_group, lines_to_bytes, run_piped, start_piped, syscall_of)
 import e2e_harness  # noqa: E402
 
-RUNTIME_ERROR = re.compile(rb"^" + RUNTIME_ERROR_TEXT + rb"\r\n$")
+RUNTIME_ERROR = re.compile(rb"^" + RUN_TIME_ERROR_PATTERN + rb"\r\n$")
 GRAPHICS_FAILURE = GRAPHICS_FAILURE_LINE.encode()
 CYRILLIC = re.compile("[\u0400-\u04FF]")
 NOBODY = 65534
