@@ -29,7 +29,8 @@ from e2e_harness import (  # noqa: E402
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
-    check, check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
+    check, check_equal_bytes, emulated_windows, environment, expect, fixture, image_size,
+    lines_to_bytes, posix_only, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -152,13 +153,32 @@ def expect_folder(work, before, created, what=""):
                    [repr(after[name][:200])])
 
 
+# The system's reason for a failed file ("': No such file or directory (run-time error 002)"):
+# the one part of standard error that the Windows program may word otherwise.
+SYSTEM_REASON = re.compile(rb"': [^'\n]+? \(run-time error")
+
+
+def without_reasons(text):
+    return SYSTEM_REASON.sub(b"': <reason> (run-time error", text)
+
+
+def no_png_on_windows(arguments, env):
+    """The Windows build has no libpng yet: a run that asks for a PNG picture is not compared."""
+    asked = any(argument.startswith("--png") for argument in arguments) or \
+        (env or {}).get("SPLINE_PLOT_PNG", "").endswith(".png")
+    if asked and emulated_windows():
+        raise Skipped("the Windows build has no PNG pictures yet (they end with 73)")
+
+
 def run(work, *arguments, stdin=b"", env=None):
+    no_png_on_windows(arguments, env)
     return run_piped([PROGRAM] + list(arguments), work.path, stdin, env=env)
 
 
 def run_with_files(work, arguments, stdin_name=None, stdout_name=None):
     """A run in a session of its own whose standard input is read from a file of the folder, or
     whose standard output is written to one; the other streams on pipes."""
+    no_png_on_windows(arguments, None)
     stdin = open(work.file(stdin_name), "rb") if stdin_name else subprocess.DEVNULL
     stdout = open(work.file(stdout_name), "wb") if stdout_name else subprocess.PIPE
     try:
@@ -178,7 +198,10 @@ def expect_run(done, code, stdout, stderr, what=""):
     expect(done.returncode == code, what + "exit %d" % code, [done.describe()])
     expect(agrees(done.stdout, stdout), what + "standard output %s" % shown(stdout),
            ["got %r" % done.stdout[:300]])
-    expect(agrees(done.stderr, stderr), what + "standard error %s" % shown(stderr),
+    actual_stderr = done.stderr
+    if emulated_windows() and not isinstance(stderr, Matches):
+        actual_stderr, stderr = without_reasons(actual_stderr), without_reasons(stderr)
+    expect(agrees(actual_stderr, stderr), what + "standard error %s" % shown(stderr),
            ["got %r" % done.stderr[:300]])
 
 
@@ -816,6 +839,7 @@ NOBODY = 65534
      "nobody"),
 ])
 def picture_keeps_mode(option, picture, mode, whose):
+    posix_only("a file's mode, owner and group")
     if whose is not None and os.geteuid() != 0:
         raise Skipped("only root gives a file to another user")
     owner = {None: os.geteuid(), "other": 4321, "nobody": NOBODY}[whose]

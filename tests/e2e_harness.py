@@ -373,6 +373,18 @@ def _argv(program):
     return os.environ.get("SPLINE_EMULATOR", "").split() + argv
 
 
+def emulated_windows():
+    """True when the program is a Windows program run through wine (SPLINE_EMULATOR)."""
+    return any(os.path.basename(word) == "wine" for word in os.environ.get("SPLINE_EMULATOR", "").split())
+
+
+def posix_only(why):
+    """Skips a case that only a POSIX program meets (symbolic links, other users, limits, signals,
+    /proc, pseudo-terminals, FIFOs) when the program is a Windows one; `why` says what it needs."""
+    if emulated_windows():
+        raise Skipped("POSIX by nature (%s), not for the Windows program" % why)
+
+
 def start_piped(program, cwd, env=None, preexec_fn=None, output=subprocess.PIPE):
     """The program started in a session of its own, standard input on a pipe, standard output and
     error on pipes too (or where `output` says, e.g. subprocess.DEVNULL)."""
