@@ -128,8 +128,8 @@ void check_token(const std::string& digits, int scale, long double expected, con
   int exponent = scale + static_cast<int>(digits.size() - point % (digits.size() + 1));
   bool overflow = false;
   long double want = std::isinf(expected) ? 0 : to_storage(negative ? -expected : expected, overflow);
-  int want_code = std::abs(exponent) >= 4999 || std::isinf(expected) ? ERROR_INVALID_NUMERIC_FORMAT
-                  : overflow                                         ? ERROR_FLOATING_OVERFLOW
+  int want_code = std::abs(exponent) >= 4999 || std::isinf(expected) ? RUNTIME_INVALID_NUMERIC_FORMAT
+                  : overflow                                         ? RUNTIME_FLOATING_OVERFLOW
                                                                      : 0;
   char shown[160];
   std::snprintf(shown, sizeof shown, "read_real('%s'): %s %d, value %.21Lg; expected %d, %.21Lg",

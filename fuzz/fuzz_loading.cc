@@ -319,8 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The ends loading may have, and n in its range.
   const int code = p.end.exit_code;
-  FUZZ_CHECK(!p.ended || code == ERROR_INVALID_NUMERIC_FORMAT || code == ERROR_FLOATING_OVERFLOW ||
-                 code == ERROR_DISK_READ || code == EXIT_TOO_MANY_NODES,
+  FUZZ_CHECK(!p.ended || code == RUNTIME_INVALID_NUMERIC_FORMAT || code == RUNTIME_FLOATING_OVERFLOW ||
+                 code == RUNTIME_DISK_READ || code == EXIT_TOO_MANY_NODES,
              why);
   FUZZ_CHECK(p.n >= -1 && p.n <= MAX_NODES - 1, why);
   FUZZ_CHECK(p.open_handles == 0, "open handles after the run: " + std::to_string(p.open_handles));
@@ -367,10 +367,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string not_a_number = std::string(INPUT) + ":" + not_a_number_text(t);
       std::string too_large = where + " is too large for a stored real";
       bool as_106 = p.ended && p.end.kind == RunEnd::RUNTIME_ERROR &&
-                    code == ERROR_INVALID_NUMERIC_FORMAT && p.end.place == PLACE_READ_NODE &&
+                    code == RUNTIME_INVALID_NUMERIC_FORMAT && p.end.place == PLACE_READ_NODE &&
                     p.end.diagnostic == not_a_number;
       bool as_205 = p.ended && p.end.kind == RunEnd::RUNTIME_ERROR &&
-                    code == ERROR_FLOATING_OVERFLOW && p.end.place == PLACE_STORE &&
+                    code == RUNTIME_FLOATING_OVERFLOW && p.end.place == PLACE_STORE &&
                     p.end.diagnostic == too_large;
       bool right = t.kind == Token::NOT_A_NUMBER ? as_106 : as_205;
       FUZZ_CHECK(right && p.n == x.failed_node,

@@ -87,22 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       runtime_error = false;
       FUZZ_CHECK(place == PLACE_NONE, why);
       break;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_DISK_READ:
-    case ERROR_DISK_WRITE:
+    case RUNTIME_FILE_NOT_FOUND:
+    case RUNTIME_PATH_NOT_FOUND:
+    case RUNTIME_TOO_MANY_OPEN_FILES:
+    case RUNTIME_ACCESS_DENIED:
+    case RUNTIME_DISK_READ:
+    case RUNTIME_DISK_WRITE:
       FUZZ_CHECK(place != PLACE_NONE, why);
       break;
-    case ERROR_INVALID_NUMERIC_FORMAT:
+    case RUNTIME_INVALID_NUMERIC_FORMAT:
       FUZZ_CHECK(place == PLACE_READ_NODE, why);
       break;
-    case ERROR_DIVISION_BY_ZERO:
-    case ERROR_INVALID_FLOATING_OPERATION:
+    case RUNTIME_DIVISION_BY_ZERO:
+    case RUNTIME_INVALID_FLOATING_OPERATION:
       FUZZ_CHECK(place == PLACE_DIVISION || place == PLACE_STORE, why);
       break;
-    case ERROR_FLOATING_OVERFLOW:
+    case RUNTIME_FLOATING_OVERFLOW:
       FUZZ_CHECK(place == PLACE_STORE, why);
       break;
     default:
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    " midpoint rows: " + report);
   } else if (code == EXIT_TOO_MANY_NODES) {
     FUZZ_CHECK(nodes == MAX_NODES && coefficients == -1, "an end with 8: " + report);
-  } else if (code == ERROR_INVALID_NUMERIC_FORMAT) {
+  } else if (code == RUNTIME_INVALID_NUMERIC_FORMAT) {
     FUZZ_CHECK(coefficients == -1, "an end with 106 after loading: " + report);
   } else if (coefficients >= 0) {  // a fault in the natspline: its rows stop short
     FUZZ_CHECK(coefficients <= n && midpoints <= n && (coefficients < n || midpoints < n),

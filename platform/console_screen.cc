@@ -1,6 +1,5 @@
 #include "platform/console_screen.h"
 
-#include <csignal>
 #include <cstring>
 
 #include "platform/last_nets.h"
@@ -167,7 +166,7 @@ size_t ConsoleScreen::read_line(char* line, size_t max_length) {
   for (;;) {
     ConsoleKey key = next_key();
     act_on_pending_requests();
-    if (key.kind == ConsoleKey::HANG_UP) end_by_signal(SIGHUP);
+    if (key.kind == ConsoleKey::HANG_UP) end_by_signal(HANG_UP_SIGNAL);
     if (key.kind == ConsoleKey::LOST) lost_characters_ = true;
     if (key.kind != ConsoleKey::CHARACTER) continue;  // an interrupted wait or an extended key
     unsigned char character = key.character;
@@ -209,7 +208,7 @@ int ConsoleScreen::read_key() {
   for (;;) {
     ConsoleKey key = next_key();
     act_on_pending_requests();
-    if (key.kind == ConsoleKey::HANG_UP) end_by_signal(SIGHUP);
+    if (key.kind == ConsoleKey::HANG_UP) end_by_signal(HANG_UP_SIGNAL);
     if (key.kind == ConsoleKey::EXTENDED) return 0;
     if (key.kind == ConsoleKey::CHARACTER) return key.character;
   }

@@ -106,7 +106,7 @@ void MemoryGraphics::close() {
     svg_error = write_svg_picture(pictures_.svg, segments, GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
                                   palette[0]);
   }
-  if (png_error == ELIBACC)
+  if (png_error == PNG_LIBRARY_MISSING)
     end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + pictures_.png +
                                       "': libpng cannot be loaded (" + library_reason + ")");
   if (png_error != 0)

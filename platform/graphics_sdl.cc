@@ -148,7 +148,7 @@ bool SdlGraphics::open_screen() {
   const char* driver = sdl_->GetCurrentVideoDriver();
   bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
   if (x11) sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  window_ = sdl_->CreateWindow(PROGRAM_NAME, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = sdl_->CreateSdlWindow(PROGRAM_NAME, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
   if (window_ == nullptr || !open_presentation(x11)) {
     // No window that could ever be seen: no wait in front of it.

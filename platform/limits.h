@@ -38,16 +38,16 @@ constexpr int EXIT_BREAK = 255;            // Ctrl-Break or SIGINT: "^C" at the 
 
 // Run-time errors: the exit code is the error number. Another errno of an open, read or close
 // (6 for a Unix socket as the input) passes through as its own number.
-constexpr int ERROR_FILE_NOT_FOUND = 2;
-constexpr int ERROR_PATH_NOT_FOUND = 3;
-constexpr int ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr int ERROR_ACCESS_DENIED = 5;
-constexpr int ERROR_DISK_READ = 100;
-constexpr int ERROR_DISK_WRITE = 101;
-constexpr int ERROR_INVALID_NUMERIC_FORMAT = 106;
-constexpr int ERROR_DIVISION_BY_ZERO = 200;
-constexpr int ERROR_FLOATING_OVERFLOW = 205;
-constexpr int ERROR_INVALID_FLOATING_OPERATION = 207;
+constexpr int RUNTIME_FILE_NOT_FOUND = 2;
+constexpr int RUNTIME_PATH_NOT_FOUND = 3;
+constexpr int RUNTIME_TOO_MANY_OPEN_FILES = 4;
+constexpr int RUNTIME_ACCESS_DENIED = 5;
+constexpr int RUNTIME_DISK_READ = 100;
+constexpr int RUNTIME_DISK_WRITE = 101;
+constexpr int RUNTIME_INVALID_NUMERIC_FORMAT = 106;
+constexpr int RUNTIME_DIVISION_BY_ZERO = 200;
+constexpr int RUNTIME_FLOATING_OVERFLOW = 205;
+constexpr int RUNTIME_INVALID_FLOATING_OPERATION = 207;
 
 // Places of run-time errors, shown as SSSS:OOOO: the segment is the layer, the offset the operation.
 constexpr unsigned PLACE_NONE = 0x0000'0000;

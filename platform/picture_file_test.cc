@@ -342,7 +342,7 @@ TEST(PngPicture, ALibpngThatCannotBeOpenedIsElibaccAndLeavesTheOldFile) {
   std::string reason;
   EXPECT_EQ(write_png_picture(path, pixels.data(), 640, 480, STANDARD_PALETTE,
                               "libpng-not-here.so.16", &reason),
-            ELIBACC);
+            PNG_LIBRARY_MISSING);
   EXPECT_NE(reason.find("libpng-not-here.so.16"), std::string::npos) << reason;
   EXPECT_EQ(folder.names(), std::vector<std::string>{"plot.png"});
   EXPECT_EQ(read_bytes(path), "old picture");

@@ -44,7 +44,7 @@ int write_png_picture(const std::string& path, const uint8_t* pixels, int width,
   std::string reason;
   if (!load_png_library(png, library, reason)) {
     if (library_reason != nullptr) *library_reason = reason;
-    return ELIBACC;
+    return PNG_LIBRARY_MISSING;
   }
   return write_picture_file(path, [&](std::FILE* file) {
     return write_png_stream(png, file, pixels, width, height, palette);
@@ -57,7 +57,7 @@ int encode_png_picture(const uint8_t* pixels, int width, int height, const Rgb p
   if (pixels == nullptr || width <= 0 || height <= 0) return EINVAL;
   PngLibrary png;
   std::string reason;
-  if (!load_png_library(png, {}, reason)) return ELIBACC;
+  if (!load_png_library(png, {}, reason)) return PNG_LIBRARY_MISSING;
   png_byte colours[16 * 3];
   png_image image = describe_image(width, height, colours, palette);
   png_alloc_size_t size = 0;  // first the size the bytes take, then the bytes

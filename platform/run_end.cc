@@ -37,16 +37,16 @@ void act_on_noted_requests() {
 namespace {
 const char* description_of(int error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: return "file not found";
-    case ERROR_PATH_NOT_FOUND: return "path not found";
-    case ERROR_TOO_MANY_OPEN_FILES: return "too many open files";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_DISK_READ: return "disk read error";
-    case ERROR_DISK_WRITE: return "disk write error";
-    case ERROR_INVALID_NUMERIC_FORMAT: return "invalid numeric format";
-    case ERROR_DIVISION_BY_ZERO: return "division by zero";
-    case ERROR_FLOATING_OVERFLOW: return "floating-point overflow";
-    case ERROR_INVALID_FLOATING_OPERATION: return "invalid floating-point operation";
+    case RUNTIME_FILE_NOT_FOUND: return "file not found";
+    case RUNTIME_PATH_NOT_FOUND: return "path not found";
+    case RUNTIME_TOO_MANY_OPEN_FILES: return "too many open files";
+    case RUNTIME_ACCESS_DENIED: return "access denied";
+    case RUNTIME_DISK_READ: return "disk read error";
+    case RUNTIME_DISK_WRITE: return "disk write error";
+    case RUNTIME_INVALID_NUMERIC_FORMAT: return "invalid numeric format";
+    case RUNTIME_DIVISION_BY_ZERO: return "division by zero";
+    case RUNTIME_FLOATING_OVERFLOW: return "floating-point overflow";
+    case RUNTIME_INVALID_FLOATING_OPERATION: return "invalid floating-point operation";
     default: return "failure";
   }
 }

@@ -45,6 +45,8 @@ struct RunEnd {
 // Ctrl-Break: `shown` when the console has written "^C" already.
 [[noreturn]] void end_by_break(bool shown);
 
+// The hang-up's signal number (SIGHUP on POSIX): a terminal gone, a Windows console closed.
+constexpr int HANG_UP_SIGNAL = 1;
 // A termination signal (SIGHUP also for a terminal that hung up): exit code 128 + its number.
 [[noreturn]] void end_by_signal(int signal_number);
 

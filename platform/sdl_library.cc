@@ -23,7 +23,7 @@ bool load_sdl_library(SdlLibrary& sdl) {
          resolve(handle, "SDL_RenderCopy", sdl.RenderCopy) &&
          resolve(handle, "SDL_RenderPresent", sdl.RenderPresent) &&
          resolve(handle, "SDL_UpdateTexture", sdl.UpdateTexture) &&
-         resolve(handle, "SDL_CreateWindow", sdl.CreateWindow) &&
+         resolve(handle, "SDL_CreateWindow", sdl.CreateSdlWindow) &&
          resolve(handle, "SDL_DestroyWindow", sdl.DestroyWindow) &&
          resolve(handle, "SDL_FreeSurface", sdl.FreeSurface) &&
          resolve(handle, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&

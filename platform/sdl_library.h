@@ -15,7 +15,7 @@ struct SdlLibrary {
   decltype(&SDL_RenderCopy) RenderCopy;
   decltype(&SDL_RenderPresent) RenderPresent;
   decltype(&SDL_UpdateTexture) UpdateTexture;
-  decltype(&SDL_CreateWindow) CreateWindow;
+  decltype(&SDL_CreateWindow) CreateSdlWindow;  // not CreateWindow: a macro of windows.h
   decltype(&SDL_DestroyWindow) DestroyWindow;
   decltype(&SDL_FreeSurface) FreeSurface;
   decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;

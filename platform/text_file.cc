@@ -184,12 +184,12 @@ namespace {
 std::string reason_text(int reason, int error) {
   if (reason != 0) return std::strerror(reason);
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: return "No such file or directory";
-    case ERROR_PATH_NOT_FOUND: return "No such directory";
-    case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
-    case ERROR_ACCESS_DENIED: return "Permission denied";
-    case ERROR_DISK_READ: return "Input/output error";
-    case ERROR_DISK_WRITE: return "No space left on device";
+    case RUNTIME_FILE_NOT_FOUND: return "No such file or directory";
+    case RUNTIME_PATH_NOT_FOUND: return "No such directory";
+    case RUNTIME_TOO_MANY_OPEN_FILES: return "Too many open files";
+    case RUNTIME_ACCESS_DENIED: return "Permission denied";
+    case RUNTIME_DISK_READ: return "Input/output error";
+    case RUNTIME_DISK_WRITE: return "No space left on device";
     default: return "failed";
   }
 }

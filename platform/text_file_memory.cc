@@ -44,7 +44,7 @@ int MemoryTextFiles::open_input(const char* name, size_t length, FileIdentity& i
   File* f = find(std::string(name, length));
   if (f == nullptr) {
     failure_errno_ = ENOENT;
-    return -ERROR_FILE_NOT_FOUND;
+    return -RUNTIME_FILE_NOT_FOUND;
   }
   identity = FileIdentity{true, 0, 0};
   for (size_t i = 0; i < files_.size(); ++i)
@@ -61,7 +61,7 @@ int MemoryTextFiles::create_output(const char* name, size_t length, const FileId
     for (size_t i = 0; i < files_.size(); ++i)
       if (&files_[i] == f && input.inode == i + 1) {
         failure_errno_ = 0;
-        return -ERROR_ACCESS_DENIED;
+        return -RUNTIME_ACCESS_DENIED;
       }
   }
   if (f == nullptr) {
@@ -75,11 +75,11 @@ int MemoryTextFiles::create_output(const char* name, size_t length, const FileId
 
 long MemoryTextFiles::read(int handle, unsigned char* buffer, size_t size) {
   if (handle < 0 || static_cast<size_t>(handle) >= handles_.size() || !handles_[handle].open)
-    return -ERROR_DISK_READ;
+    return -RUNTIME_DISK_READ;
   const std::string* bytes = &standard_input_bytes_;
   size_t* position = &standard_input_position_;
   if (handle != STANDARD_INPUT) {
-    if (handles_[handle].file == nullptr) return -ERROR_DISK_READ;
+    if (handles_[handle].file == nullptr) return -RUNTIME_DISK_READ;
     bytes = &handles_[handle].file->bytes;
     position = &handles_[handle].position;
   }
@@ -93,11 +93,11 @@ long MemoryTextFiles::read(int handle, unsigned char* buffer, size_t size) {
 long MemoryTextFiles::write(int handle, const char* bytes, size_t size, WriteMode) {
   if (handle < 0 || static_cast<size_t>(handle) >= handles_.size() || !handles_[handle].open ||
       handle == STANDARD_INPUT)
-    return -ERROR_DISK_WRITE;
+    return -RUNTIME_DISK_WRITE;
   size_t room = capacity_ - written_;
   if (room == 0) {
     failure_errno_ = ENOSPC;
-    return -ERROR_DISK_WRITE;
+    return -RUNTIME_DISK_WRITE;
   }
   size_t count = size < room ? size : room;
   std::string& target =

@@ -48,8 +48,8 @@ FileIdentity identity_of(const struct stat& info) {
 // A write that fails is a disk write error, but where access itself is refused.
 int write_error_number(int errno_value) {
   if (errno_value == EACCES || errno_value == EPERM || errno_value == EROFS)
-    return ERROR_ACCESS_DENIED;
-  return ERROR_DISK_WRITE;
+    return RUNTIME_ACCESS_DENIED;
+  return RUNTIME_DISK_WRITE;
 }
 }  // namespace
 
@@ -61,26 +61,26 @@ SystemTextFiles::SystemTextFiles() {
 int error_number_for(int errno_value, const char* path) {
   switch (errno_value) {
     case ENOENT:
-      return parent_directory_exists(path) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+      return parent_directory_exists(path) ? RUNTIME_FILE_NOT_FOUND : RUNTIME_PATH_NOT_FOUND;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return ERROR_PATH_NOT_FOUND;
+      return RUNTIME_PATH_NOT_FOUND;
     case EMFILE:
     case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
+      return RUNTIME_TOO_MANY_OPEN_FILES;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
     case ETXTBSY:
-      return ERROR_ACCESS_DENIED;
+      return RUNTIME_ACCESS_DENIED;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return ERROR_DISK_WRITE;
+      return RUNTIME_DISK_WRITE;
     default:
-      return errno_value > 0 && errno_value < 256 ? errno_value : ERROR_ACCESS_DENIED;
+      return errno_value > 0 && errno_value < 256 ? errno_value : RUNTIME_ACCESS_DENIED;
   }
 }
 
@@ -116,7 +116,7 @@ int SystemTextFiles::open_input(const char* name, size_t length, FileIdentity& i
   int fd = STDIN_FILENO;
   if (length > 0) {
     char path[MAX_PATH_BYTES];
-    if (!to_path(name, length, path)) return failed(ENAMETOOLONG, ERROR_PATH_NOT_FOUND);
+    if (!to_path(name, length, path)) return failed(ENAMETOOLONG, RUNTIME_PATH_NOT_FOUND);
     fd = open_waiting(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failed(errno, error_number_for(errno, path));
   }
@@ -124,7 +124,7 @@ int SystemTextFiles::open_input(const char* name, size_t length, FileIdentity& i
   if (fstat(fd, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       if (fd != STDIN_FILENO) ::close(fd);
-      return failed(EISDIR, ERROR_ACCESS_DENIED);
+      return failed(EISDIR, RUNTIME_ACCESS_DENIED);
     }
     // Only a regular file can be the results file too; a terminal or a pipe is not emptied by it.
     if (S_ISREG(info.st_mode)) {
@@ -139,7 +139,7 @@ int SystemTextFiles::create_output(const char* name, size_t length, const FileId
   int fd = STDOUT_FILENO;
   if (length > 0) {
     char path[MAX_PATH_BYTES];
-    if (!to_path(name, length, path)) return failed(ENAMETOOLONG, ERROR_PATH_NOT_FOUND);
+    if (!to_path(name, length, path)) return failed(ENAMETOOLONG, RUNTIME_PATH_NOT_FOUND);
     // Opened without truncation first: emptying the input data file would lose the nodes.
     fd = open_waiting(path, O_WRONLY | O_CREAT | O_CLOEXEC);
     if (fd < 0) return failed(errno, error_number_for(errno, path));
@@ -149,7 +149,7 @@ int SystemTextFiles::create_output(const char* name, size_t length, const FileId
     FileIdentity output = identity_of(info);
     if (input.known && output.device == input.device && output.inode == input.inode) {
       if (fd != STDOUT_FILENO) ::close(fd);
-      return failed(0, ERROR_ACCESS_DENIED);  // the input data file itself: no errno says so
+      return failed(0, RUNTIME_ACCESS_DENIED);  // the input data file itself: no errno says so
     }
     if (length > 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
       int truncate_errno = errno;
@@ -168,7 +168,7 @@ long SystemTextFiles::read(int handle, unsigned char* buffer, size_t size) {
       act_on_noted_requests();
       continue;
     }
-    return failed(errno, errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_DISK_READ);
+    return failed(errno, errno == EISDIR ? RUNTIME_ACCESS_DENIED : RUNTIME_DISK_READ);
   }
 }
 
@@ -177,7 +177,7 @@ long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
     if (mode == AT_END_NO_WAIT) {
       pollfd ready{handle, POLLOUT, 0};
       if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0)
-        return failed(EAGAIN, ERROR_DISK_WRITE);
+        return failed(EAGAIN, RUNTIME_DISK_WRITE);
       if (size > ATOMIC_PIPE_WRITE) size = ATOMIC_PIPE_WRITE;
     }
     ssize_t written = ::write(handle, bytes, size);
@@ -188,7 +188,7 @@ long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
         continue;
       }
       if (termination_signal() == 0 && !break_noted()) continue;
-      return failed(EINTR, ERROR_DISK_WRITE);
+      return failed(EINTR, RUNTIME_DISK_WRITE);
     }
     int write_errno = written == 0 ? ENOSPC : errno;
     if (mode == DURING_RUN) act_on_noted_requests();  // SIGPIPE: the reader has gone
@@ -271,5 +271,5 @@ int SystemTextFiles::close(int handle) {
   if (handle <= STDERR_FILENO) return 0;
   if (::close(handle) == 0) return 0;
   failure_errno_ = errno;
-  return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_WRITE : ERROR_ACCESS_DENIED;
+  return errno == ENOSPC || errno == EDQUOT ? RUNTIME_DISK_WRITE : RUNTIME_ACCESS_DENIED;
 }

@@ -84,12 +84,12 @@ TEST(TextFiles, MemoryFilesReadWriteAndRefuse) {
 
   OutputFile same;  // the results under the input's own name: refused, the nodes intact
   output_create(same, files, "nodes", 5, input);
-  EXPECT_EQ(same.error, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(same.error, RUNTIME_ACCESS_DENIED);
   EXPECT_EQ(*files.file("nodes"), "1 2\r\n");
 
   InputFile missing;
   input_open(missing, files, "none", 4);
-  EXPECT_EQ(missing.error, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(missing.error, RUNTIME_FILE_NOT_FOUND);
 
   InputFile typed;  // an empty name is the standard input
   input_open(typed, files, "", 0);
@@ -114,7 +114,7 @@ TEST(TextFiles, AFullDeviceIsAWriteErrorWithTheTextBeforeItKept) {
   output_create(results, files, "results", 7, none);
   output_write(results, "first\r\nsecond\r\n", 15);
   output_flush(results);
-  EXPECT_EQ(results.error, ERROR_DISK_WRITE);
+  EXPECT_EQ(results.error, RUNTIME_DISK_WRITE);
   EXPECT_EQ(*files.file("results"), "first\r");
 }
 

@@ -2,7 +2,7 @@
 # Installs what building, running and testing natspline needs on Debian 12.
 # Usage: install-deps.sh [run|test|all]: run builds and starts the program; test (the default)
 # adds the unit and end-to-end tests; all adds the stages CI runs (sanitizers, fuzzers, valgrind,
-# static checks, the package and its install in a fresh root, the cross build for arm64).
+# static checks, the package and its install in a fresh root, the cross builds for arm64 and Windows).
 set -euo pipefail
 level="${1:-test}"
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev file dpkg-dev)
@@ -28,6 +28,9 @@ if [ "$level" = all ]; then
   fi
   packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libpng-dev:arm64
              libgtest-dev:arm64)
+  # The cross build for 64-bit Windows: mingw-w64's compilers with std::thread, GoogleTest's
+  # sources, wine to run the programs.
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -87,7 +87,7 @@ int try_store(Extended x, Real& result) {
   int biased = bits.sign_and_exponent & ALL_ONES_EXPONENT;
   if (biased == ALL_ONES_EXPONENT) {  // infinity or NaN: an unreported fault upstream
     bool is_nan = (bits.significand << 1) != 0;
-    return is_nan ? ERROR_INVALID_FLOATING_OPERATION : ERROR_FLOATING_OVERFLOW;
+    return is_nan ? RUNTIME_INVALID_FLOATING_OPERATION : RUNTIME_FLOATING_OVERFLOW;
   }
   Real r;
   if (biased == 0) {  // zero (no negative zero in the format) or far below 2^-128
@@ -101,7 +101,7 @@ int try_store(Extended x, Real& result) {
     kept >>= 1;
     ++exponent;
   }
-  if (exponent >= 127) return ERROR_FLOATING_OVERFLOW;
+  if (exponent >= 127) return RUNTIME_FLOATING_OVERFLOW;
   if (exponent >= -128) {
     bits.significand = kept << DROPPED_BITS;
     bits.sign_and_exponent = static_cast<uint16_t>((bits.sign_and_exponent & 0x8000) |
@@ -153,6 +153,6 @@ bool is_zero(Real r) { return Extended(r) == Extended(0); }
 bool is_negative(Real r) { return Extended(r) < Extended(0); }
 
 void division_by_zero(Extended dividend) {
-  runtime_error(dividend == Extended(0) ? ERROR_INVALID_FLOATING_OPERATION : ERROR_DIVISION_BY_ZERO,
+  runtime_error(dividend == Extended(0) ? RUNTIME_INVALID_FLOATING_OPERATION : RUNTIME_DIVISION_BY_ZERO,
                 PLACE_DIVISION);
 }

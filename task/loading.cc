@@ -11,7 +11,7 @@
 namespace {
 constexpr int CTRL_Z = KEY_CTRL_Z;
 constexpr size_t MAX_TOKEN = 64;
-constexpr int INVALID_NUMERIC_FORMAT = ERROR_INVALID_NUMERIC_FORMAT;
+constexpr int INVALID_NUMERIC_FORMAT = RUNTIME_INVALID_NUMERIC_FORMAT;
 static_assert(MAX_TOKEN <= LITERAL_MAX, "parse_literal takes every token");
 
 void take_name(const char* typed, size_t length, char* name, size_t& name_length) {
@@ -177,7 +177,7 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
                 const std::string* points_name) {
   InputFile input;
   input_open(input, files, input_name, input_length);
-  if (input.error == ERROR_FILE_NOT_FOUND && answers_piped)
+  if (input.error == RUNTIME_FILE_NOT_FOUND && answers_piped)
     runtime_error(input.error, PLACE_OPEN_INPUT,
                   describe_input_failure(input) +
                       "\nthe answers came from standard input: its first line is the Enter of "
@@ -189,10 +189,10 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
   if (points_name != nullptr && results_length > 0 &&
       (points_name->empty() ? files.is_standard_stream(results_path, 0)
                             : files.same_file(results_path, *points_name)))
-    runtime_error(ERROR_ACCESS_DENIED, PLACE_CREATE_RESULTS,
+    runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
                   "'" + results_path + "' is the points file itself: it is not emptied");
   output_create(results, files, results_name, results_length, input);
-  if (results.error == ERROR_ACCESS_DENIED && results.reason == 0)
+  if (results.error == RUNTIME_ACCESS_DENIED && results.reason == 0)
     runtime_error(results.error, PLACE_CREATE_RESULTS,
                   "'" + shown_name(results) + "' is the input data file itself: it is not emptied");
   check_output(results, PLACE_CREATE_RESULTS);

@@ -1,34 +1,79 @@
 // Program entry: the command line read, the last nets installed, the console and the graphics
 // device picked for where the program runs, and what the program's run ends with returned.
+// On Windows: the command line and the environment as UTF-8, the headless console, no window.
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/console_headless.h"
-#include "platform/console_terminal.h"
-#include "platform/graphics_sdl.h"
 #include "platform/last_nets.h"
 #include "platform/limits.h"
-#include "platform/text_file_system.h"
 #include "task/command_line.h"
 #include "task/program.h"
+#ifdef _WIN32
+#include "platform/graphics_no_display.h"
+#include "platform/text_file_windows.h"
+#else
+#include "platform/console_terminal.h"
+#include "platform/graphics_sdl.h"
+#include "platform/text_file_system.h"
+#endif
 
 namespace {
+constexpr int STANDARD_OUTPUT = 1;
+constexpr int STANDARD_ERROR = 2;
+
+#ifdef _WIN32
+// The arguments as the system has them (UTF-16), in UTF-8: the program's names are UTF-8 inside.
+std::vector<std::string> utf8_arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8_text(wide[i], std::wcslen(wide[i])));
+  LocalFree(wide);
+  return arguments;
+}
+
+// A variable of the environment in UTF-8; absent: false.
+bool environment_value(const char* name, std::string& value) {
+  std::wstring wide_name;
+  if (!utf16_name(name, wide_name)) return false;
+  const wchar_t* wide = _wgetenv(wide_name.c_str());
+  if (wide == nullptr) return false;
+  value = utf8_text(wide, std::wcslen(wide));
+  return true;
+}
+#else
+bool environment_value(const char* name, std::string& value) {
+  const char* found = std::getenv(name);
+  if (found == nullptr) return false;
+  value = found;
+  return true;
+}
+#endif
+
 // The dialogue's picture: SPLINE_PLOT_PNG, an SVG when its name ends in ".svg".
 PictureFiles dialogue_pictures() {
   PictureFiles pictures;
-  const char* name = std::getenv("SPLINE_PLOT_PNG");
-  if (name == nullptr || *name == '\0') return pictures;
-  size_t length = std::strlen(name);
-  if (length >= 4 && std::strcmp(name + length - 4, ".svg") == 0)
+  std::string name;
+  if (!environment_value("SPLINE_PLOT_PNG", name) || name.empty()) return pictures;
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".svg") == 0)
     pictures.svg = name;
   else
     pictures.png = name;
   return pictures;
 }
+#ifndef _WIN32
 // Where the window may open: a display named (an SDL_VIDEODRIVER variable chooses a driver of its
 // own, for tests), Wayland besides X, the frame trace of SPLINE_PLOT_TRACE.
 // --plot-in, else SPLINE_PLOT_IN (the dialogue's only way), else automatic; a multiplexer's
@@ -59,30 +104,48 @@ WindowSettings window_settings(bool window, const std::string& plot_in, Messages
   if (trace != nullptr) settings.trace_path = trace;
   return settings;
 }
+#endif
 }  // namespace
 
 int main(int argc, char** argv) {
   open_closed_standard_streams();
   SystemTextFiles files;
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> arguments = utf8_arguments();
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  CommandLine line = parse_command_line(static_cast<int>(pointers.size()), pointers.data());
+#else
   CommandLine line = parse_command_line(argc, argv);
+#endif
   check_named_files(line, files);
   if (line.action == CommandLine::HELP || line.action == CommandLine::VERSION) {
     std::string text = line.action == CommandLine::HELP ? usage_text() : version_line();
-    return write_all(STDOUT_FILENO, text.data(), text.size()) == 0 ? EXIT_NORMAL
-                                                                   : ERROR_DISK_WRITE;
+    return write_all(STANDARD_OUTPUT, text.data(), text.size()) == 0 ? EXIT_NORMAL
+                                                                     : RUNTIME_DISK_WRITE;
   }
   if (line.action == CommandLine::USAGE_ERROR) {
-    write_all(STDERR_FILENO, line.error.data(), line.error.size());
+    write_all(STANDARD_ERROR, line.error.data(), line.error.size());
     return EXIT_USAGE;
   }
   RunRequest& request = line.request;
   if (request.dialogue) request.pictures = dialogue_pictures();
   // For tests only: the libpng that a PNG picture opens (a name that cannot be loaded stands for a
   // system without it).
-  if (const char* library = std::getenv("SPLINE_PNG_LIBRARY"); library != nullptr)
+  if (std::string library; environment_value("SPLINE_PNG_LIBRARY", library))
     request.pictures.png_library = library;
 
   install_last_nets();
+#ifdef _WIN32
+  // No terminal console yet: the dialogue and the key wait read lines and keys from standard
+  // input, a console's as a pipe's; no window, the plot only drawn for its pictures.
+  HeadlessConsole console(files);
+  Messages messages;
+  NoDisplayGraphics graphics(console, request.pictures);
+  return run_program(request, console, graphics, files, messages);
+#else
   // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the
   // headless console, which reads its lines from standard input. The command line's key wait
   // reads the terminal raw, drawing nothing, unless the nodes come from standard input.
@@ -98,4 +161,5 @@ int main(int argc, char** argv) {
   // display is named), so that the plot later opens its window sooner.
   if (request.dialogue) console.set_wait_work(&graphics);
   return run_program(request, console, graphics, files, messages);
+#endif
 }

@@ -110,7 +110,7 @@ TEST(RunProgram, ANormalRunGivesTheWholeReportAndTheTerminalBackOnce) {
 TEST(RunProgram, ARunTimeErrorKeepsTheRowsAndWritesItsLineBeforeTheRestore) {
   Program p("0 0\r\n1,5 1\r\n");
   LoggingGraphics graphics(p.console, p.log);
-  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), ERROR_INVALID_NUMERIC_FORMAT);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), RUNTIME_INVALID_NUMERIC_FORMAT);
   EXPECT_EQ(p.files.standard_output(), "Runtime error 106 at 0001:001C.\r\n");
   EXPECT_EQ(p.results(), cp866("       Исходные данные по задаче\r\n\r\n"
                                "     X[0]=  0.00  F[0]=  0.00\r\n"));
@@ -129,7 +129,7 @@ TEST(RunProgram, ARunTimeErrorOnTheConsolesOwnScreenIsShownAtItsCursor) {
   console.set_standard_output_is_screen(true);
   console.type("\rmissing.dat\rout.txt\r");
   LoggingGraphics graphics(console, log);
-  EXPECT_EQ(run_program(RunRequest{}, console, graphics, p.files, p.messages), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(run_program(RunRequest{}, console, graphics, p.files, p.messages), RUNTIME_FILE_NOT_FOUND);
   EXPECT_EQ(console.text_at(46, 11, 31), "Runtime error 002 at 0001:0010.");
   EXPECT_EQ(p.files.standard_output(), "");
   EXPECT_EQ(p.files.file("out.txt"), nullptr);  // nothing created after the failed open

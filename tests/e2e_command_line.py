@@ -24,12 +24,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import _argv as harness_argv  # noqa: E402  (the emulator prefix, if any)
 from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
-    COEFFICIENT_HEADING, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_NUMERIC_FORMAT,
-    ERROR_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
+    COEFFICIENT_HEADING, RUNTIME_ACCESS_DENIED, RUNTIME_FILE_NOT_FOUND, RUNTIME_INVALID_NUMERIC_FORMAT,
+    RUNTIME_PATH_NOT_FOUND, EXIT_DATA_REFUSED, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, NO_PLOT_LINE, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
-    check, check_equal_bytes, environment, expect, fixture, image_size, lines_to_bytes, run_piped)
+    check, check_equal_bytes, emulated_windows, environment, expect, fixture, image_size,
+    lines_to_bytes, posix_only, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -156,13 +157,32 @@ def expect_folder(work, before, created, what=""):
                    [repr(after[name][:200])])
 
 
+# The system's reason for a failed file ("': No such file or directory (run-time error 002)"):
+# the one part of standard error that the Windows program may word otherwise.
+SYSTEM_REASON = re.compile(rb"': [^'\n]+? \(run-time error")
+
+
+def without_reasons(text):
+    return SYSTEM_REASON.sub(b"': <reason> (run-time error", text)
+
+
+def no_png_on_windows(arguments, env):
+    """The Windows build has no libpng yet: a run that asks for a PNG picture is not compared."""
+    asked = any(argument.startswith("--png") for argument in arguments) or \
+        (env or {}).get("SPLINE_PLOT_PNG", "").endswith(".png")
+    if asked and emulated_windows():
+        raise Skipped("the Windows build has no PNG pictures yet (they end with 73)")
+
+
 def run(work, *arguments, stdin=b"", env=None):
+    no_png_on_windows(arguments, env)
     return run_piped([PROGRAM] + list(arguments), work.path, stdin, env=env)
 
 
 def run_with_files(work, arguments, stdin_name=None, stdout_name=None):
     """A run in a session of its own whose standard input is read from a file of the folder, or
     whose standard output is written to one; the other streams on pipes."""
+    no_png_on_windows(arguments, None)
     stdin = open(work.file(stdin_name), "rb") if stdin_name else subprocess.DEVNULL
     stdout = open(work.file(stdout_name), "wb") if stdout_name else subprocess.PIPE
     try:
@@ -182,7 +202,10 @@ def expect_run(done, code, stdout, stderr, what=""):
     expect(done.returncode == code, what + "exit %d" % code, [done.describe()])
     expect(agrees(done.stdout, stdout), what + "standard output %s" % shown(stdout),
            ["got %r" % done.stdout[:300]])
-    expect(agrees(done.stderr, stderr), what + "standard error %s" % shown(stderr),
+    actual_stderr = done.stderr
+    if emulated_windows() and not isinstance(stderr, Matches):
+        actual_stderr, stderr = without_reasons(actual_stderr), without_reasons(stderr)
+    expect(agrees(actual_stderr, stderr), what + "standard error %s" % shown(stderr),
            ["got %r" % done.stderr[:300]])
 
 
@@ -206,19 +229,19 @@ COMMAND_LINES = [
      usage_error("unknown option '--bogus'"), {}),
     ("--eval - with INPUT -", ["--eval", "-", "-", "r.txt"], ARC, EXIT_USAGE, b"",
      usage_error("'--eval -' and INPUT '-' cannot both read the standard input"), {}),
-    ("INPUT missing", ["absent.dat", "r.txt"], b"", ERROR_FILE_NOT_FOUND,
+    ("INPUT missing", ["absent.dat", "r.txt"], b"", RUNTIME_FILE_NOT_FOUND,
      runtime_error(2, PLACE_OPEN_INPUT),
      b"natspline: cannot open 'absent.dat': No such file or directory (run-time error 002)\n", {}),
-    ("INPUT missing, the report for standard output", ["absent.dat"], b"", ERROR_FILE_NOT_FOUND,
+    ("INPUT missing, the report for standard output", ["absent.dat"], b"", RUNTIME_FILE_NOT_FOUND,
      runtime_error(2, PLACE_OPEN_INPUT),
      b"natspline: cannot open 'absent.dat': No such file or directory (run-time error 002)\n", {}),
-    ("INPUT a folder", ["sub", "r.txt"], b"", ERROR_ACCESS_DENIED,
+    ("INPUT a folder", ["sub", "r.txt"], b"", RUNTIME_ACCESS_DENIED,
      runtime_error(5, PLACE_OPEN_INPUT),
      b"natspline: cannot open 'sub': Is a directory (run-time error 005)\n", {}),
-    ("RESULTS in a missing folder", ["nodes.dat", "nodir/r.txt"], b"", ERROR_PATH_NOT_FOUND,
+    ("RESULTS in a missing folder", ["nodes.dat", "nodir/r.txt"], b"", RUNTIME_PATH_NOT_FOUND,
      runtime_error(3, PLACE_CREATE_RESULTS),
      b"natspline: cannot create 'nodir/r.txt': No such file or directory (run-time error 003)\n", {}),
-    ("RESULTS an existing folder", ["nodes.dat", "sub"], b"", ERROR_ACCESS_DENIED,
+    ("RESULTS an existing folder", ["nodes.dat", "sub"], b"", RUNTIME_ACCESS_DENIED,
      runtime_error(5, PLACE_CREATE_RESULTS),
      b"natspline: cannot create 'sub': Is a directory (run-time error 005)\n", {}),
     ("INPUT - reads the nodes from standard input", ["-", "r.txt"], ARC, EXIT_NORMAL, b"", b"",
@@ -274,7 +297,7 @@ def read_only_results():
         os.chmod(work.file("r.txt"), 0o444)
         before = snapshot(work)
         done = run(work, "nodes.dat", "r.txt")
-        expect_run(done, ERROR_ACCESS_DENIED, runtime_error(5, PLACE_CREATE_RESULTS),
+        expect_run(done, RUNTIME_ACCESS_DENIED, runtime_error(5, PLACE_CREATE_RESULTS),
                    b"natspline: cannot create 'r.txt': Permission denied (run-time error 005)\n")
         expect_folder(work, before, {})
 
@@ -646,7 +669,7 @@ def eval_bad_line(points_name, points, good, said, results):
         before = snapshot(work)
         done = run(work, "--eval", points_name, "nodes.dat", *([results] if results else []),
                    stdin=points if points_name == "-" else b"")
-        expect_run(done, ERROR_INVALID_NUMERIC_FORMAT,
+        expect_run(done, RUNTIME_INVALID_NUMERIC_FORMAT,
                    b"".join(good_lines) + runtime_error(106, PLACE_READ_NODE),
                    b"natspline: " + said + b" (run-time error 106)\n")
         expect_folder(work, before, {results: ARC_REPORT} if results else {})
@@ -750,7 +773,7 @@ def picture_over_points(picture, points="points.txt"):
             % (picture, points)).encode()
 
 
-NOT_EMPTIED = runtime_error(ERROR_ACCESS_DENIED, PLACE_CREATE_RESULTS)
+NOT_EMPTIED = runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS)
 POINTS_RESULTS = [  # RESULTS naming the points file: (label, --eval's file, RESULTS, stdin from)
     ("the same name", "points.txt", "points.txt", None),
     ("RESULTS spelled ./", "points.txt", "./points.txt", None),
@@ -777,7 +800,7 @@ POINTS_PICTURES = [  # a picture naming the points file: (label, option, picture
 
 @table("the points of --eval are never replaced",
        [("the report: " + label, ["--eval", points, "nodes.dat", results], stdin_name,
-         ERROR_ACCESS_DENIED, NOT_EMPTIED, points_not_emptied(results))
+         RUNTIME_ACCESS_DENIED, NOT_EMPTIED, points_not_emptied(results))
         for label, points, results, stdin_name in POINTS_RESULTS]
        + [("a picture: " + label, [option, picture, "--eval", points, "nodes.dat"]
            + ([results] if results else []), stdin_name, EXIT_PICTURE_REFUSED, b"",
@@ -832,6 +855,7 @@ NOBODY = 65534
      "nobody"),
 ])
 def picture_keeps_mode(option, picture, mode, whose):
+    posix_only("a file's mode, owner and group")
     if whose is not None and os.geteuid() != 0:
         raise Skipped("only root gives a file to another user")
     owner = {None: os.geteuid(), "other": 4321, "nobody": NOBODY}[whose]

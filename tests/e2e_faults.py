@@ -35,8 +35,8 @@ from pathlib import Path
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
-    ERROR_ACCESS_DENIED, ERROR_DISK_READ, ERROR_DISK_WRITE, ERROR_FILE_NOT_FOUND,
-    ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES, EXIT_DISPLAY_LOST, EXIT_NORMAL,
+    RUNTIME_ACCESS_DENIED, RUNTIME_DISK_READ, RUNTIME_DISK_WRITE, RUNTIME_FILE_NOT_FOUND,
+    RUNTIME_PATH_NOT_FOUND, RUNTIME_TOO_MANY_OPEN_FILES, EXIT_DISPLAY_LOST, EXIT_NORMAL,
     EXIT_SIGNAL_BASE, EXIT_TOO_MANY_NODES, FIRST_FIELD_READY, MAX_NODES, PLACE_CREATE_RESULTS,
     PLACE_END_OF_FILE, PLACE_FLUSH_RESULTS, PLACE_OPEN_INPUT, PLACE_WRITE_LINE, RESULTS_TITLE,
     RUN_TIMEOUT, SAMPLE_NODES, SHOW_CURSOR, TITLE_SCREEN_DRAWN,
@@ -551,7 +551,7 @@ FAULTS = [
           "a tmpfs of %d KiB mounted in the case's folder, a filler file leaving %d bytes free; "
           "`natspline big.dat disk/r.txt` with %d nodes (a report of about 16.8 KB)"
           % (DISK_SIZE // 1024, DISK_FREE, MAX_NODES),
-          ERROR_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
+          RUNTIME_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
           exactly(diagnostic("cannot write 'disk/r.txt': No space left on device "
                              "(run-time error 101)")),
           results_are("the complete report's first %d bytes: all the disk took" % DISK_FREE,
@@ -560,13 +560,13 @@ FAULTS = [
     Fault("a file-size limit",
           "RLIMIT_FSIZE of %d bytes (`ulimit -f`); `natspline big.dat r.txt` with %d nodes"
           % (FILE_SIZE_LIMIT, MAX_NODES),
-          ERROR_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
+          RUNTIME_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
           exactly(diagnostic("cannot write 'r.txt': File too large (run-time error 101)")),
           results_are("the complete report's first %d bytes (SIGXFSZ is ignored)"
                       % FILE_SIZE_LIMIT, "part"),
           NO_TERMINAL, [], None, file_size_limit),
     elsewhere("the results file on a full device",
-              "RESULTS a symbolic link to /dev/full", ERROR_DISK_WRITE,
+              "RESULTS a symbolic link to /dev/full", RUNTIME_DISK_WRITE,
               shown(legacy_line(101, PLACE_FLUSH_RESULTS)),
               shown(diagnostic("cannot write 'results.txt': No space left on device "
                                "(run-time error 101)")),
@@ -575,13 +575,13 @@ FAULTS = [
     # --- The results file cannot be made --------------------------------------------------------
     Fault("the results file in a read-only folder",
           "a tmpfs mounted read-only (`-o ro`) in the case's folder; `natspline nodes.dat ro/r.txt`",
-          ERROR_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
+          RUNTIME_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
           exactly(diagnostic("cannot create 'ro/r.txt': Read-only file system "
                              "(run-time error 005)")),
           NO_FILE, NO_TERMINAL, [fact("nothing in the read-only folder", "empty")], None,
           read_only_folder),
     elsewhere("the results file in a missing folder",
-              "RESULTS `nodir/r.txt`", ERROR_PATH_NOT_FOUND,
+              "RESULTS `nodir/r.txt`", RUNTIME_PATH_NOT_FOUND,
               shown(legacy_line(3, PLACE_CREATE_RESULTS)),
               shown(diagnostic("cannot create 'nodir/r.txt': No such file or directory "
                                "(run-time error 003)")),
@@ -590,13 +590,13 @@ FAULTS = [
               ("e2e_command_line.py", "RESULTS in a missing folder")),
     elsewhere("a read-only results file",
               "an existing results file of mode 0444, the program run as nobody",
-              ERROR_ACCESS_DENIED, shown(legacy_line(5, PLACE_CREATE_RESULTS)),
+              RUNTIME_ACCESS_DENIED, shown(legacy_line(5, PLACE_CREATE_RESULTS)),
               "one diagnostic line: `Permission denied`", "kept as it was", NO_TERMINAL.text, [],
               ("e2e_pipe.py", "error 5: read-only results file keeps its content"),
               ("e2e_command_line.py",
                "command line: a read-only RESULTS file (as a user without override rights)")),
     elsewhere("no file descriptor left for the results file",
-              "RLIMIT_NOFILE of 4: the input takes descriptor 3", ERROR_TOO_MANY_OPEN_FILES,
+              "RLIMIT_NOFILE of 4: the input takes descriptor 3", RUNTIME_TOO_MANY_OPEN_FILES,
               shown(legacy_line(4, PLACE_CREATE_RESULTS)),
               shown(diagnostic("cannot create 'r.txt': Too many open files (run-time error 004)")),
               "none", NO_TERMINAL.text, ["no file made"],
@@ -605,14 +605,14 @@ FAULTS = [
           "RLIMIT_NOFILE of 3 and standard input closed: the dynamic loader works in descriptor "
           "0, the start-up puts /dev/null there, nothing is left for the input; "
           "`natspline nodes.dat r.txt`",
-          ERROR_TOO_MANY_OPEN_FILES, exactly(legacy_line(4, PLACE_OPEN_INPUT)),
+          RUNTIME_TOO_MANY_OPEN_FILES, exactly(legacy_line(4, PLACE_OPEN_INPUT)),
           exactly(diagnostic("cannot open 'nodes.dat': Too many open files (run-time error 004)")),
           NO_FILE, NO_TERMINAL, [NOTHING_MADE],
           None, lambda: piped_run(["nodes.dat", "r.txt"], stdin=subprocess.DEVNULL,
                                   preexec_fn=closing(0, limits=[(resource.RLIMIT_NOFILE, 3)]))),
     Fault("the results name is the input data file by another spelling",
           "`natspline nodes.dat ./nodes.dat`",
-          ERROR_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
+          RUNTIME_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
           exactly(diagnostic("'./nodes.dat' is the input data file itself: it is not emptied "
                              "(run-time error 005)")),
           Want("not made: the input data file is not emptied", lambda value, outcome: True),
@@ -621,7 +621,7 @@ FAULTS = [
                             stdin=subprocess.DEVNULL)),
     Fault("the standard output appends to the input data file",
           "`natspline nodes.dat >> nodes.dat` (the report for standard output)",
-          ERROR_ACCESS_DENIED,
+          RUNTIME_ACCESS_DENIED,
           APPENDED_NOTHING,
           exactly(diagnostic("'(standard output)' is the input data file itself: it is not "
                              "emptied (run-time error 005)")),
@@ -638,7 +638,7 @@ FAULTS = [
           lambda: appending_to_input(["nodes.dat", "r.txt"], {"nodes.dat": b"0 0\r\n1,5 1\r\n"})),
     elsewhere("the results name is the input data file, in the dialogue",
               "the typed results name `nodes.dat`, `./nodes.dat`, through the parent folder, a "
-              "hard link, a symbolic link", ERROR_ACCESS_DENIED,
+              "hard link, a symbolic link", RUNTIME_ACCESS_DENIED,
               shown(legacy_line(5, PLACE_CREATE_RESULTS)),
               "one diagnostic line: `… is the input data file itself: it is not emptied`",
               "not made", NO_TERMINAL.text, ["nodes.dat unchanged"],
@@ -646,7 +646,7 @@ FAULTS = [
     # --- The standard streams -------------------------------------------------------------------
     Fault("the standard input closed when the nodes are read from it",
           "`natspline - r.txt` with descriptor 0 closed",
-          ERROR_DISK_READ, exactly(legacy_line(100, PLACE_END_OF_FILE)),
+          RUNTIME_DISK_READ, exactly(legacy_line(100, PLACE_END_OF_FILE)),
           exactly(diagnostic("cannot read '(standard input)': Bad file descriptor "
                              "(run-time error 100)")),
           exactly(TITLE_ONLY, "the title line and the empty line after it"), NO_TERMINAL, [],
@@ -654,7 +654,7 @@ FAULTS = [
                                   preexec_fn=closing(0))),
     Fault("the standard output closed",
           "`natspline nodes.dat` (the report for standard output) with descriptor 1 closed",
-          ERROR_DISK_WRITE, CLOSED,
+          RUNTIME_DISK_WRITE, CLOSED,
           exactly(diagnostic("cannot write '(standard output)': Bad file descriptor "
                              "(run-time error 101)")),
           NO_FILE, NO_TERMINAL, [NOTHING_MADE],
@@ -662,14 +662,14 @@ FAULTS = [
                                   preexec_fn=closing(1))),
     Fault("the standard output full",
           "`natspline nodes.dat` with /dev/full as standard output",
-          ERROR_DISK_WRITE, Want("— (/dev/full keeps nothing)", lambda value, outcome: True),
+          RUNTIME_DISK_WRITE, Want("— (/dev/full keeps nothing)", lambda value, outcome: True),
           exactly(diagnostic("cannot write '(standard output)': No space left on device "
                              "(run-time error 101)")),
           NO_FILE, NO_TERMINAL, [NOTHING_MADE],
           None, lambda: with_stdout("/dev/full")(["nodes.dat"])),
     Fault("a run-time error line that cannot be written",
           "`natspline absent.dat r.txt` with descriptor 1 closed",
-          ERROR_FILE_NOT_FOUND, CLOSED,
+          RUNTIME_FILE_NOT_FOUND, CLOSED,
           exactly(diagnostic("cannot open 'absent.dat': No such file or directory "
                              "(run-time error 002)")),
           NO_FILE, NO_TERMINAL, [NOTHING_MADE],
@@ -755,7 +755,7 @@ FAULTS = [
                              "(run-time error 006)")),
           NO_FILE, NO_TERMINAL, [NOTHING_MADE], None, socket_input),
     elsewhere("the input a folder",
-              "INPUT or the typed input name a folder", ERROR_ACCESS_DENIED,
+              "INPUT or the typed input name a folder", RUNTIME_ACCESS_DENIED,
               shown(legacy_line(5, PLACE_OPEN_INPUT)),
               shown(diagnostic("cannot open 'sub': Is a directory (run-time error 005)")),
               "none", NO_TERMINAL.text, ["no file made"],

@@ -56,16 +56,16 @@ EXIT_SIGNAL_BASE = 128
 EXIT_BREAK = 255
 
 # Run-time errors: the exit code is the error number.
-ERROR_FILE_NOT_FOUND = 2
-ERROR_PATH_NOT_FOUND = 3
-ERROR_TOO_MANY_OPEN_FILES = 4
-ERROR_ACCESS_DENIED = 5
-ERROR_DISK_READ = 100
-ERROR_DISK_WRITE = 101
-ERROR_INVALID_NUMERIC_FORMAT = 106
-ERROR_DIVISION_BY_ZERO = 200
-ERROR_FLOATING_OVERFLOW = 205
-ERROR_INVALID_FLOATING_OPERATION = 207
+RUNTIME_FILE_NOT_FOUND = 2
+RUNTIME_PATH_NOT_FOUND = 3
+RUNTIME_TOO_MANY_OPEN_FILES = 4
+RUNTIME_ACCESS_DENIED = 5
+RUNTIME_DISK_READ = 100
+RUNTIME_DISK_WRITE = 101
+RUNTIME_INVALID_NUMERIC_FORMAT = 106
+RUNTIME_DIVISION_BY_ZERO = 200
+RUNTIME_FLOATING_OVERFLOW = 205
+RUNTIME_INVALID_FLOATING_OPERATION = 207
 
 # Places of run-time errors, shown as SSSS:OOOO.
 PLACE_NONE = 0x0000_0000
@@ -108,7 +108,7 @@ COEFFICIENT_HEADING = "            Коэффициенты сплайнов"
 MIDPOINT_HEADING = "                         Значения функции в узлах"
 
 # "Runtime error NNN at SSSS:OOOO." without its line end; group 1 is the error number.
-RUNTIME_ERROR_TEXT = rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\."
+RUN_TIME_ERROR_PATTERN = rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\."
 
 # === Files of the source tree =====================================================================
 
@@ -373,6 +373,18 @@ def _argv(program):
     /usr/aarch64-linux-gnu", for a program built for another processor) comes first when set."""
     argv = [program] if isinstance(program, (str, Path)) else list(program)
     return os.environ.get("SPLINE_EMULATOR", "").split() + argv
+
+
+def emulated_windows():
+    """True when the program is a Windows program run through wine (SPLINE_EMULATOR)."""
+    return any(os.path.basename(word) == "wine" for word in os.environ.get("SPLINE_EMULATOR", "").split())
+
+
+def posix_only(why):
+    """Skips a case that only a POSIX program meets (symbolic links, other users, limits, signals,
+    /proc, pseudo-terminals, FIFOs) when the program is a Windows one; `why` says what it needs."""
+    if emulated_windows():
+        raise Skipped("POSIX by nature (%s), not for the Windows program" % why)
 
 
 def start_piped(program, cwd, env=None, preexec_fn=None, output=subprocess.PIPE):

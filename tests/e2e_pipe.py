@@ -21,11 +21,11 @@ from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     COEFFICIENT_HEADING, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, EXIT_TOO_MANY_NODES,
     GRAPHICS_FAILURE_LINE, MIDPOINT_HEADING, RESULTS_TITLE as TITLE, RUN_TIMEOUT,
-    RUNTIME_ERROR_TEXT, Cases, Failure, Skipped, answers, check, check_equal_bytes, fixture,
-    fixture_lines, kill_group, lines_to_bytes, run_piped, start_piped, syscall_of)
+    RUN_TIME_ERROR_PATTERN, Cases, Failure, Skipped, answers, check, check_equal_bytes, fixture,
+    fixture_lines, kill_group, lines_to_bytes, posix_only, run_piped, start_piped, syscall_of)
 import e2e_harness  # noqa: E402
 
-RUNTIME_ERROR = re.compile(rb"^" + RUNTIME_ERROR_TEXT + rb"\r\n$")
+RUNTIME_ERROR = re.compile(rb"^" + RUN_TIME_ERROR_PATTERN + rb"\r\n$")
 GRAPHICS_FAILURE = GRAPHICS_FAILURE_LINE.encode()
 CYRILLIC = re.compile("[\u0400-\u04FF]")
 NOBODY = 65534
@@ -47,6 +47,7 @@ def as_unprivileged_user():
     """Permission bits bind only a user without override rights: root runs the program as nobody."""
     if os.geteuid() != 0:
         return None
+    posix_only("another user: wine's prefix serves only its owner")
     for place in [PROGRAM] + [str(p) for p in Path(PROGRAM).parents]:
         if not os.stat(place).st_mode & stat.S_IXOTH:
             raise Skipped("%s is not open to other users, so the program cannot run as nobody" % place)
@@ -334,6 +335,7 @@ def too_many_open_files():
     def four_descriptors():
         # 0, 1 and 2 are the pipes; the input data file takes the last one.
         resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+    posix_only("ulimit -n: a limit of descriptors does not bind a Windows program's handles")
     with Workdir() as work:
         work.write("nodes.dat", ARC)
         run = work.run(answers("nodes.dat", "results.txt"), preexec_fn=four_descriptors)
@@ -460,6 +462,7 @@ def waits_on_standard_input(pid):
 def signal_while_waiting(work, stdin_bytes, signal_number):
     """Starts the program, feeds it stdin_bytes with the pipe kept open, waits until it blocks
     reading standard input for more, sends the signal and returns (exit code, stdout, stderr)."""
+    posix_only("a signal sent to the process, its wait seen in /proc")
     process = start_piped(PROGRAM, work.path)
     try:
         process.stdin.write(stdin_bytes)

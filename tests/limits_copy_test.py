@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The copy of platform/limits.h in tests/e2e_harness.py: every constant of the header that the
-harness holds has the header's value; every end (EXIT_), run-time error (ERROR_) and message (a
+harness holds has the header's value; every end (EXIT_), run-time error (RUNTIME_) and message (a
 string constant) of the header is in the harness; and the harness holds no end, error, place, key
 or message line that the header lost.
 
@@ -33,8 +33,8 @@ ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'"
 
 # Names of the header's kinds that the harness must hold, and that the harness must not hold
 # unless the header does.
-REQUIRED_PREFIXES = ("EXIT_", "ERROR_")
-COPIED_PREFIXES = ("EXIT_", "ERROR_", "PLACE_", "KEY_", "MAX_")
+REQUIRED_PREFIXES = ("EXIT_", "RUNTIME_")
+COPIED_PREFIXES = ("EXIT_", "RUNTIME_", "PLACE_", "KEY_", "MAX_")
 COPIED_SUFFIXES = ("_LINE", "_LINE_PREFIX")
 
 

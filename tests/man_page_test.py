@@ -35,7 +35,7 @@ def main():
     listed = set(int(n) for n in re.findall(r"\b(\d{1,3})\b", exit_status))
     limits = open(limits_path, encoding="utf-8").read()
     codes = {name: int(value) for name, value in
-             re.findall(r"constexpr int ((?:EXIT|ERROR)_\w+) = (\d+);", limits)}
+             re.findall(r"constexpr int ((?:EXIT|RUNTIME)_\w+) = (\d+);", limits)}
     codes.pop("EXIT_SIGNAL_BASE", None)
     # The signals' codes as the comment of EXIT_SIGNAL_BASE lists them ("SIGHUP, SIGQUIT: 129,
     # 131"), each checked against 128 + its number; every signal it names (a crash's too) must

@@ -1,0 +1,97 @@
+// The last nets on Windows: a console control handler instead of signal handlers. Ctrl-C and
+// Ctrl-Break note Ctrl-Break, as SIGINT does on POSIX; the console closed, a log-off or a shutdown
+// note a termination (the hang-up a closed terminal gives on POSIX). A read or write of the main
+// thread that waits is cancelled, so that the request is seen at once. There is no terminal to
+// give back and no X display, so those nets have nothing to do.
+#include "platform/last_nets.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/run_end.h"
+
+namespace {
+// A console closed under the run ends it as a hung-up terminal does.
+constexpr int CONSOLE_CLOSED_SIGNAL = HANG_UP_SIGNAL;
+// How long the handler keeps the console's close waiting, so that the run can end itself (the
+// system ends the process when the handler returns, and at the latest after five seconds).
+constexpr DWORD CLOSE_GRACE_MS = 4000;
+
+// The program's one static record: what the handler needs and gets no other way.
+struct Record {
+  std::atomic<int> break_noted{0};
+  std::atomic<int> termination{0};
+  std::atomic<HANDLE> main_thread{nullptr};  // whose waiting read or write a request cancels
+  bool handler_installed = false;
+};
+Record record;
+
+void wake_main_thread() {
+  HANDLE thread = record.main_thread.load();
+  if (thread != nullptr) CancelSynchronousIo(thread);
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      record.break_noted = 1;
+      wake_main_thread();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      record.termination = CONSOLE_CLOSED_SIGNAL;
+      wake_main_thread();
+      Sleep(CLOSE_GRACE_MS);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+extern "C" int on_x_protocol_error(void*, void*) { return 0; }
+}  // namespace
+
+void install_last_nets() {
+  if (record.main_thread.load() == nullptr) {
+    HANDLE thread = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS))
+      record.main_thread = thread;
+  }
+  if (!record.handler_installed)
+    record.handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+
+void open_closed_standard_streams() {
+  constexpr DWORD STREAMS[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD stream : STREAMS) {
+    HANDLE handle = GetStdHandle(stream);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    // The device that makes the stream's use fail: input write-only, output and error read-only.
+    DWORD access = stream == STD_INPUT_HANDLE ? GENERIC_WRITE : GENERIC_READ;
+    HANDLE null_device = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) SetStdHandle(stream, null_device);
+  }
+}
+
+void install_terminal_nets() {}
+
+void note_break() { record.break_noted = 1; }
+bool break_noted() { return record.break_noted != 0; }
+void forget_break() { record.break_noted = 0; }
+int termination_signal() { return record.termination; }
+bool take_continue_noted() { return false; }
+bool take_resize_noted() { return false; }
+
+bool install_display_loss_net() { return false; }
+bool install_x_protocol_error_net() { return false; }
+XProtocolErrorHandler x_protocol_error_handler() { return on_x_protocol_error; }
+
+void forget_noted_requests() {
+  record.break_noted = 0;
+  record.termination = 0;
+}
