@@ -1,6 +1,7 @@
 // The last nets on Windows: a console control handler instead of signal handlers. Ctrl-C and
-// Ctrl-Break note Ctrl-Break, as SIGINT does on POSIX; the console closed, a log-off or a shutdown
-// note a termination (the hang-up a closed terminal gives on POSIX). A read or write of the main
+// Ctrl-Break note Ctrl-Break, as SIGINT does on POSIX; the console's window closed notes an end of
+// its own (EXIT_CONSOLE_CLOSED), a log-off or a shutdown a termination (the hang-up a closed
+// terminal gives on POSIX). A read or write of the main
 // thread that waits is cancelled, so that the request is seen at once. There is no terminal to
 // give back and no X display, so those nets have nothing to do.
 #include "platform/last_nets.h"
@@ -12,8 +13,8 @@
 #include "platform/run_end.h"
 
 namespace {
-// A console closed under the run ends it as a hung-up terminal does.
-constexpr int CONSOLE_CLOSED_SIGNAL = HANG_UP_SIGNAL;
+// A log-off or a shutdown under the run ends it as a hung-up terminal does.
+constexpr int SESSION_ENDED_SIGNAL = HANG_UP_SIGNAL;
 // How long the handler keeps the console's close waiting, so that the run can end itself (the
 // system ends the process when the handler returns, and at the latest after five seconds).
 constexpr DWORD CLOSE_GRACE_MS = 4000;
@@ -42,7 +43,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      record.termination = CONSOLE_CLOSED_SIGNAL;
+      record.termination = event == CTRL_CLOSE_EVENT ? CONSOLE_CLOSED_REQUEST : SESSION_ENDED_SIGNAL;
       wake_main_thread();
       Sleep(CLOSE_GRACE_MS);
       return TRUE;

@@ -34,6 +34,7 @@ constexpr int EXIT_PICTURE_REFUSED = 73;   // a picture refused or not writable
 // 155. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) ends the process by its signal, the
 // terminal given back.
 constexpr int EXIT_SIGNAL_BASE = 128;
+constexpr int EXIT_CONSOLE_CLOSED = 254;   // Windows only: the console's window closed under the run
 constexpr int EXIT_BREAK = 255;            // Ctrl-Break or SIGINT: "^C" at the console's cursor
 
 // Run-time errors: the exit code is the error number. Another errno of an open, read or close

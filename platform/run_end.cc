@@ -26,7 +26,9 @@ void end_run(int exit_code, std::string diagnostic) {
 void end_by_break(bool shown) { throw RunEnd{RunEnd::BREAK, EXIT_BREAK, PLACE_NONE, shown}; }
 
 void end_by_signal(int signal_number) {
-  throw RunEnd{RunEnd::SIGNAL, EXIT_SIGNAL_BASE + signal_number};
+  throw RunEnd{RunEnd::SIGNAL, signal_number == CONSOLE_CLOSED_REQUEST
+                                   ? EXIT_CONSOLE_CLOSED
+                                   : EXIT_SIGNAL_BASE + signal_number};
 }
 
 void act_on_noted_requests() {

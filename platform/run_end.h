@@ -47,7 +47,11 @@ struct RunEnd {
 
 // The hang-up's signal number (SIGHUP on POSIX): a terminal gone, a Windows console closed.
 constexpr int HANG_UP_SIGNAL = 1;
-// A termination signal (SIGHUP also for a terminal that hung up): exit code 128 + its number.
+// What a closed Windows console notes in place of a signal's number (no signal has it): the run
+// ends as for a termination signal, with EXIT_CONSOLE_CLOSED.
+constexpr int CONSOLE_CLOSED_REQUEST = 0x100;
+// A termination signal (SIGHUP also for a terminal that hung up): exit code 128 + its number;
+// CONSOLE_CLOSED_REQUEST: EXIT_CONSOLE_CLOSED.
 [[noreturn]] void end_by_signal(int signal_number);
 
 // The check that follows every file operation: a non-zero error number ends the run.

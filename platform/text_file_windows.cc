@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp866.h"
 #include "platform/last_nets.h"
 #include "platform/limits.h"
 #include "platform/run_end.h"
@@ -29,6 +30,30 @@ FileIdentity identity_of(HANDLE handle) {
   return FileIdentity{true, info.dwVolumeSerialNumber,
                       (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
                           info.nFileIndexLow};
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// UTF-16 text to a console, whole: 0, or the system's error code. A write the control handler
+// cancelled goes on unless a request was noted.
+DWORD write_console(HANDLE handle, const std::wstring& text) {
+  constexpr size_t CHUNK = 4096;
+  size_t at = 0;
+  while (at < text.size()) {
+    DWORD chunk = static_cast<DWORD>(text.size() - at > CHUNK ? CHUNK : text.size() - at);
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, text.data() + at, chunk, &written, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_OPERATION_ABORTED && termination_signal() == 0 && !break_noted()) continue;
+      return error;
+    }
+    if (written == 0) return ERROR_WRITE_FAULT;
+    at += written;
+  }
+  return 0;
 }
 
 bool same_identity(const FileIdentity& a, const FileIdentity& b) {
@@ -166,8 +191,45 @@ std::string utf8_text(const wchar_t* text, size_t length) {
   return utf8;
 }
 
+std::wstring console_text(const char* bytes, size_t length, bool cp866, std::string& carry) {
+  std::wstring out;
+  if (cp866) {
+    for (size_t i = 0; i < length; ++i)
+      out += static_cast<wchar_t>(cp866_to_unicode(static_cast<unsigned char>(bytes[i])));
+    return out;
+  }
+  std::string text = carry;
+  text.append(bytes, length);
+  carry.clear();
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+  size_t left = text.size();
+  while (left > 0) {
+    Utf8Sequence sequence = decode_utf8(at, left);
+    if (sequence.status == Utf8Sequence::INCOMPLETE) {
+      carry.assign(reinterpret_cast<const char*>(at), left);
+      break;
+    }
+    size_t used = sequence.length > 0 ? sequence.length : 1;
+    char32_t code_point = sequence.status == Utf8Sequence::COMPLETE ? sequence.code_point : 0xFFFD;
+    if (code_point > 0xFFFF) {
+      out += static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
+      out += static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(code_point);
+    }
+    at += used;
+    left -= used;
+  }
+  return out;
+}
+
 int write_all(int stream, const char* text, size_t length) {
   HANDLE handle = standard_handle(stream);
+  if (is_console(handle)) {
+    std::string carry;
+    DWORD error = write_console(handle, console_text(text, length, false, carry));
+    return error == 0 ? 0 : errno_for_system_error(error);
+  }
   while (length > 0) {
     DWORD chunk = length > MAX_TRANSFER ? MAX_TRANSFER : static_cast<DWORD>(length);
     DWORD written = 0;
@@ -303,6 +365,14 @@ long SystemTextFiles::read(int handle, unsigned char* buffer, size_t size) {
 long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMode mode) {
   HANDLE system = system_handle(handle);
   if (system == nullptr) return failed(ERROR_INVALID_HANDLE, RUNTIME_DISK_WRITE);
+  if ((handle == 1 || handle == 2) && is_console(system)) {
+    std::wstring text =
+        console_text(bytes, size, handle == 1 && report_cp866_, console_carry_[handle - 1]);
+    DWORD error = write_console(system, text);
+    if (error == ERROR_OPERATION_ABORTED && mode == DURING_RUN) act_on_noted_requests();
+    if (error != 0) return failed(error, write_error_number(error));
+    return static_cast<long>(size);
+  }
   DWORD chunk = size > MAX_TRANSFER ? MAX_TRANSFER : static_cast<DWORD>(size);
   for (;;) {
     DWORD written = 0;

@@ -1,6 +1,6 @@
 // The text files of Windows: files by name (UTF-8 names, UTF-16 at the system), in binary mode, the
-// standard streams, the run's error numbers for the system's error codes, and write_all for them.
-// Failures are returned, never raised.
+// standard streams (a console's as UTF-16 text), the run's error numbers for the system's error
+// codes, and write_all for them. Failures are returned, never raised.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,9 @@ class SystemTextFiles : public TextFiles {
   // letters compared without case, as the file system compares them.
   bool same_file(const std::string& a, const std::string& b) override;
   bool is_standard_stream(const std::string& name, int stream) override;
+  // The report's encoding, for a standard output that is a console: code page 866 (--cp866),
+  // else UTF-8. A pipe or a file gets the bytes as they are.
+  void set_report_cp866(bool cp866) { report_cp866_ = cp866; }
 
  private:
   int failed(unsigned long system_error, int error_number);  // keeps the errno, gives -error_number
@@ -40,7 +43,14 @@ class SystemTextFiles : public TextFiles {
   FileIdentity read_files_[MAX_READ_FILES];
   int read_file_count_ = 0;
   int failure_errno_ = 0;
+  bool report_cp866_ = false;
+  std::string console_carry_[2];  // of standard output and error: a UTF-8 sequence begun
 };
+
+// Bytes for a console as the UTF-16 it shows: code page 866 (line ends as they are), or UTF-8,
+// whose sequence begun at the end waits in carry for the next bytes (and what carry held comes
+// first); bytes that are no UTF-8 show as U+FFFD.
+std::wstring console_text(const char* bytes, size_t length, bool cp866, std::string& carry);
 
 // The run's error number for a system error code of an open or create: Windows' own for 2 file
 // not found, 3 path not found, 4 too many open files, 5 access denied; the like of each mapped to

@@ -1,6 +1,7 @@
 // Program entry: the command line read, the last nets installed, the console and the graphics
 // device picked for where the program runs, and what the program's run ends with returned.
-// On Windows: the command line and the environment as UTF-8, the headless console, no window.
+// On Windows: the command line and the environment as UTF-8, the Windows console for the dialogue
+// when standard input is a console (else the headless one), no window.
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -20,6 +21,7 @@
 #include "task/command_line.h"
 #include "task/program.h"
 #ifdef _WIN32
+#include "platform/console_windows.h"
 #include "platform/graphics_no_display.h"
 #include "platform/text_file_windows.h"
 #else
@@ -139,9 +141,15 @@ int main(int argc, char** argv) {
 
   install_last_nets();
 #ifdef _WIN32
-  // No terminal console yet: the dialogue and the key wait read lines and keys from standard
-  // input, a console's as a pipe's; no window, the plot only drawn for its pictures.
-  HeadlessConsole console(files);
+  // The dialogue is drawn on the console when standard input is one; a scripted run (input from
+  // a pipe or a file) gets the headless console. The command line's key wait reads standard input
+  // through the headless console; no window, the plot only drawn for its pictures.
+  // A report for a console standard output is shown in the report's encoding.
+  files.set_report_cp866(!request.utf8);
+  std::unique_ptr<WindowsConsole> windows_console;
+  if (request.dialogue) windows_console = WindowsConsole::open();
+  HeadlessConsole headless(files);
+  Console& console = windows_console ? static_cast<Console&>(*windows_console) : headless;
   Messages messages;
   NoDisplayGraphics graphics(console, request.pictures);
   return run_program(request, console, graphics, files, messages);

@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     RUNTIME_ACCESS_DENIED, RUNTIME_DISK_READ, RUNTIME_DISK_WRITE, RUNTIME_FILE_NOT_FOUND,
-    RUNTIME_PATH_NOT_FOUND, RUNTIME_TOO_MANY_OPEN_FILES, EXIT_DISPLAY_LOST, EXIT_NORMAL,
+    RUNTIME_PATH_NOT_FOUND, RUNTIME_TOO_MANY_OPEN_FILES, EXIT_CONSOLE_CLOSED, EXIT_DISPLAY_LOST, EXIT_NORMAL,
     EXIT_SIGNAL_BASE, EXIT_TOO_MANY_NODES, FIRST_FIELD_READY, MAX_NODES, PLACE_CREATE_RESULTS,
     PLACE_END_OF_FILE, PLACE_FLUSH_RESULTS, PLACE_OPEN_INPUT, PLACE_WRITE_LINE, RESULTS_TITLE,
     RUN_TIMEOUT, SAMPLE_NODES, SHOW_CURSOR, TITLE_SCREEN_DRAWN,
@@ -731,6 +731,12 @@ FAULTS = [
           EXIT_SIGNAL_BASE + signal.SIGTERM, TERMINAL_LINE, TERMINAL_QUIET,
           results_are("complete on disk: the headless run's", "whole"),
           RESTORED, [], None, signal_in_key_wait(signal.SIGTERM)),
+    # Windows only: no test closes wine's console window (its tty backend has none to close).
+    elsewhere("the console's window closed under a Windows run",
+              "Windows only, not run on Linux or under wine: the close button of the console "
+              "window while natspline.exe runs (CTRL_CLOSE_EVENT to its control handler)",
+              EXIT_CONSOLE_CLOSED, "— (the console is going)", "—",
+              "what was written is handed over", "— (gone)", []),
     elsewhere("the display lost during the key wait",
               "the Xvfb killed (SIGKILL, SIGTERM) while the window waits for a key",
               EXIT_DISPLAY_LOST, "— (the terminal)",
@@ -878,7 +884,8 @@ def markdown():
     for row in FAULTS:
         tested = ("<br>".join("`%s`: %s" % (file_name, ": ".join(names))
                               for file_name, *names in row.tested_in)
-                  if row.tested_in else "`e2e_faults.py`")
+                  if row.tested_in else "`e2e_faults.py`" if row.run is not None
+                  else "not run (Windows only)")
         values = (row.fault, row.how, str(row.code), row.stdout.text, row.stderr.text,
                   row.results.text, row.terminal.text,
                   "; ".join(a.text for a in row.also) or "—", tested)

@@ -53,6 +53,7 @@ EXIT_PICTURE_REFUSED = 73
 # 155. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) ends the process by its signal, the
 # terminal given back.
 EXIT_SIGNAL_BASE = 128
+EXIT_CONSOLE_CLOSED = 254
 EXIT_BREAK = 255
 
 # Run-time errors: the exit code is the error number.

@@ -14,8 +14,7 @@ from e2e_harness import (  # noqa: E402
     EXIT_GRAPHICS_FAILURE, FIRST_PROMPT, GRAPHICS_FAILURE_LINE, PROGRAM_TITLE, SECOND_PROMPT,
     Cases, Pane, Workdir, differences, environment, expect)
 
-PROGRAM = os.path.abspath(sys.argv[1])
-NODES = os.path.abspath(sys.argv[2])
+PROGRAM = NODES = None  # from the command line (main); the screens' tables are imported elsewhere
 
 
 # The screens of the dialogue as the table of the program's layout gives them: for every cell the
@@ -122,6 +121,8 @@ def run_in_a_pane(workdir):
 
 
 def main():
+    global PROGRAM, NODES
+    PROGRAM, NODES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     cases = Cases()
     cases.add("the dialogue in a tmux pane", dialogue_in_a_pane)
     return cases.run()

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""natspline.exe on wine's console in a tmux pane (wine draws the console's cells on the pane's
+terminal): the title and prompt screens cell by cell with their colours, names typed in Cyrillic
+(an input file named in Cyrillic in the test's folder), the results file's bytes, Ctrl-C at a
+prompt ending with 255, and the shell's line below the picture after the end. Needs wine and
+tmux; WINEPREFIX and WINEDEBUG come from the caller.
+
+Usage: e2e_wine_console.py NATSPLINE_EXE
+"""
+import os
+import shlex
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import (  # noqa: E402
+    EXIT_BREAK, EXIT_GRAPHICS_FAILURE, FIRST_PROMPT, GRAPHICS_FAILURE_LINE, SECOND_PROMPT, Cases, Pane,
+    Skipped,
+    Workdir, differences, environment, expect, fixture)
+from e2e_tmux import prompt_screen, title_screen  # noqa: E402
+
+PROGRAM = None
+WORKED_NODES = b"0 0\r\n1 1\r\n2 0\r\n4 2\r\n"  # tests/fixtures/worked.txt's nodes
+STARTUP_S = 60  # a new wine prefix is made at the first start
+
+
+def as_wine_shows(screen):
+    """Wine's console writes a black background (colour 0) now as SGR 40, now as the terminal's
+    default (49): both count as black, in the screen wanted and in the pane's."""
+    return [[(c, fg, 49 if bg == 40 else bg) for c, fg, bg in row] for row in screen]
+
+
+def start(workdir):
+    """The program on wine in a pane; its exit code lands in exit-code.txt, then "after" is
+    printed where the shell's output follows."""
+    if shutil.which("wine") is None or shutil.which("tmux") is None:
+        raise Skipped("needs wine and tmux")
+    command = ("wine " + shlex.quote(PROGRAM) + "; code=$?; echo $code > exit-code.tmp; "
+               "mv exit-code.tmp exit-code.txt; echo after")
+    env = environment(WINEDEBUG=os.environ.get("WINEDEBUG", "-all"))
+    pane = Pane(command, workdir, env)
+    expect(pane.wait(lambda: pane.cursor() == (3, 10) and pane.text(36, 17, 9) == "Внимание!",
+                     timeout=STARTUP_S), "title screen shown")
+    return pane
+
+
+def exit_code(pane, workdir):
+    exit_file = os.path.join(workdir, "exit-code.txt")
+    expect(pane.wait(lambda: os.path.exists(exit_file), timeout=20), "the program ended")
+    with open(exit_file) as f:
+        return f.read().strip()
+
+
+def screen_text(pane):
+    return ["".join(c[0] for c in line) for line in pane.grid()]
+
+
+def dialogue():
+    with Workdir(prefix="spline-wine-run-") as work:
+        work.write("узлы.dat", WORKED_NODES)
+        pane = start(str(work.path))
+        try:
+            diff = differences(as_wine_shows(pane.grid()), as_wine_shows(title_screen()))
+            expect(not diff, "title screen cell by cell", diff)
+            pane.send("Enter")
+            expect(pane.wait(lambda: pane.cursor() == (45, 5)), "first prompt, cursor in its field")
+            pane.send("узлы.dat", literal=True)
+            pane.send("Enter")
+            expect(pane.wait(lambda: pane.cursor() == (46, 11)), "second prompt, cursor in its field")
+            pane.send("итог", literal=True)
+            expect(pane.wait(lambda: pane.cursor() == (50, 11)), "typed Cyrillic echoed")
+            diff = differences(as_wine_shows(pane.grid()), as_wine_shows(prompt_screen("итог")))
+            expect(not diff, "prompt screen cell by cell, the name black on cyan", diff)
+            pane.send("Left")  # an extended key adds nothing
+            pane.send("Enter")
+            code = exit_code(pane, str(work.path))
+            expect(code == str(EXIT_GRAPHICS_FAILURE),
+                   f"without a window the plot ends with exit code 1 (got {code})")
+            expect(work.exists("итог") and work.read("итог") == fixture("worked.txt"),
+                   "the results file: the bytes of tests/fixtures/worked.txt")
+            expect(pane.wait(lambda: any(t.startswith("after") for t in screen_text(pane))),
+                   "the shell's output follows")
+            text = screen_text(pane)
+            expect(any(GRAPHICS_FAILURE_LINE in t for t in text),
+                   "the graphics message readable after the end", text)
+            expect(any(SECOND_PROMPT.rstrip() in t for t in text),
+                   "the prompt screen stays readable after the end", text)
+        finally:
+            pane.close()
+
+
+def ctrl_c_at_a_prompt():
+    with Workdir(prefix="spline-wine-run-") as work:
+        pane = start(str(work.path))
+        try:
+            pane.send("Enter")
+            expect(pane.wait(lambda: pane.cursor() == (45, 5)), "first prompt, cursor in its field")
+            pane.send("аб", literal=True)
+            expect(pane.wait(lambda: pane.cursor() == (47, 5)), "typed Cyrillic echoed")
+            pane.send("C-c")
+            code = exit_code(pane, str(work.path))
+            expect(code == str(EXIT_BREAK), f"Ctrl-C at a prompt: exit code 255 (got {code})")
+            expect(pane.wait(lambda: any(t.startswith("after") for t in screen_text(pane))),
+                   "the shell's output follows")
+            text = screen_text(pane)
+            after = next(i for i, t in enumerate(text) if t.startswith("after"))
+            prompt = next((i for i, t in enumerate(text) if FIRST_PROMPT.rstrip() in t), None)
+            expect(prompt is not None and after > prompt,
+                   "the prompt screen stays, the shell's output below it", text)
+            expect(work.names() == ["exit-code.txt"], "no file made", work.names())
+        finally:
+            pane.close()
+
+
+def main():
+    global PROGRAM
+    if len(sys.argv) < 2:
+        print(__doc__.strip().splitlines()[-1])
+        return 2
+    PROGRAM = os.path.abspath(sys.argv[1])
+    cases = Cases()
+    cases.add("the dialogue on wine's console", dialogue)
+    cases.add("Ctrl-C at a prompt on wine's console", ctrl_c_at_a_prompt)
+    return cases.run(sys.argv[2] if len(sys.argv) > 2 else None)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
