@@ -102,7 +102,7 @@ std::string ResultsRows::describe_stage(const Messages::Stage& at, int error,
     default:
       return {};
   }
-  if (error == ERROR_DIVISION_BY_ZERO || error == ERROR_INVALID_FLOATING_OPERATION)
+  if (error == RUNTIME_DIVISION_BY_ZERO || error == RUNTIME_INVALID_FLOATING_OPERATION)
     for (int k = 0; k + 1 < nodes; ++k)
       if (Extended(X[k]) == Extended(X[k + 1]))
         return name(k) + " = " + name(k + 1) + " = " + value(k) +
