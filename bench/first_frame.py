@@ -34,6 +34,20 @@ from e2e_harness import (  # noqa: E402
 START_WINDOW_NS = 500_000_000  # presents within this time of t0 belong to the start
 
 
+def first_present(trace, timeout=10):
+    """The CLOCK_MONOTONIC nanoseconds of the first "presented" line of the trace file, waiting
+    for it at most timeout seconds; None when none came."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(trace):
+            with open(trace) as f:
+                for line in f:
+                    if line.startswith("presented "):
+                        return int(line.split()[1])
+        time.sleep(0.001)
+    return None
+
+
 def one_run(program, display, presents=None):
     """t1 - t0 in ms for the first present; the times of all presents of the start are appended
     to `presents` when it is a list. `display` is a DISPLAY value or a function that gives the
@@ -55,16 +69,7 @@ def time_first_frame(program, display, work, presents=None):
     t0 = time.monotonic_ns()
     process.stdin.write(b"res.txt\r\n")
     process.stdin.flush()
-    t1 = None
-    deadline = time.monotonic() + 10
-    while t1 is None and time.monotonic() < deadline:
-        if os.path.exists(trace):
-            with open(trace) as f:
-                for line in f:
-                    if line.startswith("presented "):
-                        t1 = int(line.split()[1])
-                        break
-        time.sleep(0.001)
+    t1 = first_present(trace)
     if presents is not None and t1 is not None:
         time.sleep(max(0.0, (t0 + START_WINDOW_NS - time.monotonic_ns()) / 1e9))
         with open(trace) as f:
@@ -87,16 +92,7 @@ def bare_run(bare, display):
                                                                     SPLINE_PLOT_TRACE=trace)
         t0 = time.monotonic_ns()
         process = start_piped(bare, work.path, env, output=subprocess.DEVNULL)
-        t1 = None
-        deadline = time.monotonic() + 10
-        while t1 is None and time.monotonic() < deadline:
-            if os.path.exists(trace):
-                with open(trace) as f:
-                    for line in f:
-                        if line.startswith("presented "):
-                            t1 = int(line.split()[1])
-                            break
-            time.sleep(0.001)
+        t1 = first_present(trace)
         process.stdin.write(b" ")
         process.stdin.close()
         try:

@@ -64,6 +64,21 @@ def expect_same_modes(before, after, stty_before, stty_after, when):
 
 # --- The X server killed during the key wait -----------------------------------------------------
 
+def expect_display_lost_end(run, code, work, reference):
+    """The end of a run whose display went away: 69, the terminal's modes as before, the line on
+    standard error, and the results file as the headless run writes it."""
+    expect(code == EXIT_DISPLAY_LOST, f"exit code {EXIT_DISPLAY_LOST} (got {code})",
+           [repr(run.output[-300:])])
+    expect_same_modes(run.modes_before, run.modes_after, run.stty_before, run.stty_after,
+                      "after the end")
+    expect((PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() in run.output,
+           "standard error says: " + DISPLAY_LOST_LINE, [repr(run.output[-300:])])
+    results = work.read("res.txt") if work.exists("res.txt") else b""
+    expect(results == reference,
+           "the results file equals the headless run's (%d bytes, expected %d)"
+           % (len(results), len(reference)))
+
+
 @table("display lost during the key wait", [
     ("Xvfb killed with SIGKILL", signal.SIGKILL),
     ("Xvfb ended with SIGTERM", signal.SIGTERM),
@@ -82,16 +97,7 @@ def display_lost(server_signal):
         finally:
             run.close()
         check(code is not None, "the program still ran %d s after the X server ended" % GUARD)
-        expect(code == EXIT_DISPLAY_LOST, f"exit code {EXIT_DISPLAY_LOST} (got {code})")
-        expect_same_modes(run.modes_before, run.modes_after, run.stty_before, run.stty_after,
-                          "after the end")
-        expect((PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() in run.output,
-               "standard error says: " + DISPLAY_LOST_LINE,
-               [repr(run.output[-300:])])
-        results = work.read("res.txt") if work.exists("res.txt") else b""
-        expect(results == reference,
-               "the results file equals the headless run's (%d bytes, expected %d)"
-               % (len(results), len(reference)))
+        expect_display_lost_end(run, code, work, reference)
 
 
 @table("display lost at a prompt", [
@@ -127,17 +133,7 @@ def display_lost_at_prompt(prompt):
         finally:
             run.close()
         check(code is not None, "the program still ran %d s after the answers" % GUARD)
-        expect(code == EXIT_DISPLAY_LOST, f"exit code {EXIT_DISPLAY_LOST} (got {code})",
-               [repr(run.output[-300:])])
-        expect_same_modes(run.modes_before, run.modes_after, run.stty_before, run.stty_after,
-                          "after the end")
-        expect((PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() in run.output,
-               "standard error says: " + DISPLAY_LOST_LINE,
-               [repr(run.output[-300:])])
-        results = work.read("res.txt") if work.exists("res.txt") else b""
-        expect(results == reference,
-               "the results file equals the headless run's (%d bytes, expected %d)"
-               % (len(results), len(reference)))
+        expect_display_lost_end(run, code, work, reference)
 
 
 # --- A stop and a continue from a shell with job control ------------------------------------------
