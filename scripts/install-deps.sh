@@ -29,8 +29,8 @@ if [ "$level" = all ]; then
   packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libpng-dev:arm64
              libgtest-dev:arm64)
   # The cross build for 64-bit Windows: mingw-w64's compilers with std::thread, GoogleTest's
-  # sources, wine to run the programs.
-  packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+  # sources, wine to run the programs, makensis for the installer (cpack -G NSIS64).
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)
 fi
 missing=()
 for p in "${packages[@]}"; do
