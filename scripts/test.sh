@@ -105,7 +105,8 @@ benchmarks() {
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
 # build's own: the unit tests and the pipe tests (the command-line table takes over ten minutes
 # under wine, the in-process comparison is not yet clean: both left to a run by hand), then the
-# sample's results file against this machine's byte for byte.
+# sample's results file against this machine's byte for byte; then the zip and the installer made
+# with cpack, installed, run and uninstalled (tests/windows_package_test.py, a prefix of its own).
 cross_windows() {
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
@@ -125,6 +126,7 @@ cross_windows() {
   cmp "$work/linux.txt" "$work/windows.txt"
   echo "windows: the sample's results file equals this machine's"
   rm -rf "$work"
+  python3 tests/windows_package_test.py build-win build/natspline
   wineserver -k || true  # the stage's own prefix only
 }
 

@@ -184,7 +184,9 @@ def main():
     work = tempfile.mkdtemp(prefix="natspline-windows-package-")
     wine = Wine(work)
     try:
+        start = time.monotonic()
         subprocess.run(["wineboot", "-i"], env=wine.env, capture_output=True, timeout=300)
+        print("prefix made in %.1f s" % (time.monotonic() - start))
         users = os.path.join(wine.prefix, "drive_c", "users")
         user = next(u for u in os.listdir(users) if u != "Public")
         # Wine links Documents and the like to HOME; Windows has folders of the user's own there.
@@ -292,6 +294,11 @@ def main():
                   (time.monotonic() - start))
             check("the QuietUninstallString ends with 0", result.returncode == 0,
                   "exit status %d" % result.returncode)
+        # NSIS's own: the folder of the uninstaller's copy (~nsuN.tmp), its copy gone.
+        temp = wine.unix(base + r"\Temp")
+        print("TEMP after it: %s" % ", ".join(
+            "%s/ (%d files)" % (n, len(os.listdir(os.path.join(temp, n))))
+            if os.path.isdir(os.path.join(temp, n)) else n for n in sorted(os.listdir(temp))))
         check("the unchanged sample and then the empty Documents\\natspline are removed",
               not os.path.exists(documents), "it holds %s" % listing(documents))
         left = [os.path.relpath(os.path.join(d, n), wine.prefix)
