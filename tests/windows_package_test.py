@@ -180,6 +180,16 @@ def main():
     check("its natspline.exe is a 64-bit Windows program",
           zipped["natspline.exe"][:2] == b"MZ" and b"PE\0\0\x64\x86" in zipped["natspline.exe"][:1024])
 
+    # What wine cannot show (it runs everything with every right): the rights the installer asks
+    # Windows for, in its manifest; and the version in its file properties.
+    installer = read(setup)
+    levels = re.findall(rb'requestedExecutionLevel level="(\w+)"', installer)
+    check("the installer asks for no administrator rights (manifest: asInvoker)",
+          levels == [b"asInvoker"], "levels %s" % levels)
+    check("the installer is a 64-bit Windows program with version %s in its properties" % version,
+          b"PE\0\0\x64\x86" in installer[:1024] and
+          ("ProductVersion\0" + version + "\0").encode("utf-16-le") in installer)
+
     # --- A prefix of the test's own ------------------------------------------------------------
     work = tempfile.mkdtemp(prefix="natspline-windows-package-")
     wine = Wine(work)
@@ -294,11 +304,11 @@ def main():
                   (time.monotonic() - start))
             check("the QuietUninstallString ends with 0", result.returncode == 0,
                   "exit status %d" % result.returncode)
-        # NSIS's own: the folder of the uninstaller's copy (~nsuN.tmp), its copy gone.
+        # NSIS's own, shown: the uninstaller's copy in TEMP (~nsuN.tmp), which wine leaves.
         temp = wine.unix(base + r"\Temp")
         print("TEMP after it: %s" % ", ".join(
-            "%s/ (%d files)" % (n, len(os.listdir(os.path.join(temp, n))))
-            if os.path.isdir(os.path.join(temp, n)) else n for n in sorted(os.listdir(temp))))
+            sorted(os.path.relpath(os.path.join(d, n), temp)
+                   for d, _, files in os.walk(temp) for n in files)))
         check("the unchanged sample and then the empty Documents\\natspline are removed",
               not os.path.exists(documents), "it holds %s" % listing(documents))
         left = [os.path.relpath(os.path.join(d, n), wine.prefix)
