@@ -91,8 +91,12 @@ def console_given_back(pane, work):
     grid = pane.grid()
     text = ["".join(c[0] for c in line) for line in grid]
     row = next(i for i, t in enumerate(text) if t.startswith("after"))
-    colours = {(fg, bg) for _, fg, bg in grid[row][:len("after")]}
-    expect(colours == {(39, 49)}, "the shell's output in the default colours", colours)
+    # The whole row: wine resets the colours when it ends, but the cells after the shell's text
+    # keep the background the program gave the row below the picture.
+    colours = {(fg, bg) for char, fg, bg in grid[row] if char != " "}
+    backgrounds = {bg for _, _, bg in grid[row]}
+    expect(colours == {(39, 49)} and backgrounds == {49},
+           "the shell's row in the default colours", (colours, backgrounds))
     flag = pane.tmux("display", "-p", "-t", "p", "#{cursor_flag}").strip()
     expect(flag == "1", f"the cursor shown after the end (cursor_flag {flag!r})")
     before, after = work.read("stty-before.txt"), work.read("stty-after.txt")
