@@ -1,8 +1,10 @@
-// The crash net on Windows: a child (this test program again, with its crashing case) opens the
-// console the parent shares with it, finds it raw, changes its output mode, colours and cursor,
-// and dies of an access violation; the parent then reads the console's state and the child's exit
-// code. With the net the console is as before and the code is the exception's; without it (the
-// control case) the console stays as the child left it.
+// The last nets on Windows, each with a child on the console its parent shares with it. The
+// crash net: the child (this test program again, with its crashing case) opens the console as
+// the dialogue does, changes its output mode, colours and cursor, and dies of an access
+// violation; with the net the console is as before and the code is the exception's, without it
+// (the control case) the console stays as the child left it. Ctrl-C at a prompt: natspline.exe
+// gets the key at its first prompt and ends with 255, the console given back. (CTRL_BREAK_EVENT
+// cannot be sent under wine 8: GenerateConsoleCtrlEvent fails there with ERROR_INVALID_HANDLE.)
 #include "platform/last_nets.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +67,39 @@ void write_state(HANDLE input, HANDLE output, const ConsoleState& state) {
   SetConsoleCursorInfo(output, &cursor);
 }
 
-// The child's exit code, or a negative number when it could not be run or did not end.
-long long run_child(const char* kind, HANDLE input, HANDLE output) {
+// This test program's path.
+std::wstring own_path() {
   wchar_t program[MAX_PATH];
   DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return -1;
-  std::wstring command = L"\"" + std::wstring(program) + L"\"" + CHILD_TEST;
+  return length == 0 || length == MAX_PATH ? std::wstring() : std::wstring(program, length);
+}
+
+// The test's console, shared with its children; one of its own when it has none. Wine gives a
+// console that works only to a program on a terminal (its made console has no modes without a
+// display): CTest runs these cases so (windows_console_ends), and leaves them out of the others.
+bool open_test_console(HANDLE& input, HANDLE& output) {
+  input = open_console(L"CONIN$", true);
+  if (input == INVALID_HANDLE_VALUE) {
+    FreeConsole();
+    if (!AllocConsole()) return false;
+    input = open_console(L"CONIN$", true);
+  }
+  output = open_console(L"CONOUT$", true);
+  ConsoleState state;
+  return input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
+         read_state(input, output, state);
+}
+
+// The modes a user's console has before the run, whatever the test's had.
+const ConsoleState USERS_CONSOLE{ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT,
+                                 ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT, 0x07, TRUE,
+                                 25};
+
+// The child's exit code, or a negative number when it could not be run or did not end.
+long long run_child(const char* kind, HANDLE input, HANDLE output) {
+  std::wstring program = own_path();
+  if (program.empty()) return -1;
+  std::wstring command = L"\"" + program + L"\"" + CHILD_TEST;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -81,7 +110,7 @@ long long run_child(const char* kind, HANDLE input, HANDLE output) {
   SetEnvironmentVariableA(CHILD_VARIABLE, kind);
   // No report box or debugger for the crash: the system's plain end of the process.
   UINT error_mode = SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
-  BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                 nullptr, &startup, &process);
   SetErrorMode(error_mode);
   SetEnvironmentVariableA(CHILD_VARIABLE, nullptr);
@@ -96,23 +125,11 @@ long long run_child(const char* kind, HANDLE input, HANDLE output) {
 }
 
 TEST(WindowsCrashNet, AccessViolationAtARawConsole) {
-  // The console of the test, shared with the child; one of its own when it has none. Wine gives
-  // a console that works only to a program on a terminal (its made console has no modes without
-  // a display): CTest runs this case so (windows_crash_net), and leaves it out of the others.
-  HANDLE input = open_console(L"CONIN$", true);
-  if (input == INVALID_HANDLE_VALUE) {
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole()) << "no console, and none could be made: " << GetLastError();
-    input = open_console(L"CONIN$", true);
-  }
-  HANDLE output = open_console(L"CONOUT$", true);
-  ASSERT_NE(input, INVALID_HANDLE_VALUE);
-  ASSERT_NE(output, INVALID_HANDLE_VALUE);
+  HANDLE input, output;
+  ASSERT_TRUE(open_test_console(input, output)) << "no console with modes: run on a terminal";
   ConsoleState users;
-  ASSERT_TRUE(read_state(input, output, users)) << "a console without modes: run on a terminal";
-  // The modes a user's console has before the run, whatever this one had.
-  const ConsoleState before{ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT,
-                            ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT, 0x07, TRUE, 25};
+  ASSERT_TRUE(read_state(input, output, users));
+  const ConsoleState& before = USERS_CONSOLE;
   struct Case {
     const char* kind;
     bool given_back;
@@ -137,6 +154,90 @@ TEST(WindowsCrashNet, AccessViolationAtARawConsole) {
       EXPECT_FALSE(after.cursor_visible) << describe(after);
     }
   }
+  write_state(input, output, users);
+  CloseHandle(input);
+  CloseHandle(output);
+}
+
+// The text of the console's screen at a column and row of the window (1-based), as long as wanted.
+bool screen_shows(HANDLE output, int column, int row, const std::wstring& wanted) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
+  std::wstring text(wanted.size(), L' ');
+  DWORD read = 0;
+  COORD at{static_cast<SHORT>(info.srWindow.Left + column - 1),
+           static_cast<SHORT>(info.srWindow.Top + row - 1)};
+  return ReadConsoleOutputCharacterW(output, text.data(), static_cast<DWORD>(text.size()), at,
+                                     &read) &&
+         read == text.size() && text == wanted;
+}
+
+template <typename Condition>
+bool wait_until(Condition condition, DWORD timeout_ms = 20000) {
+  for (DWORD waited = 0; waited < timeout_ms; waited += 20) {
+    if (condition()) return true;
+    Sleep(20);
+  }
+  return condition();
+}
+
+// A key typed on the console: its down and up records.
+void type_key(HANDLE input, WORD virtual_key, wchar_t character, DWORD state = 0) {
+  INPUT_RECORD records[2]{};
+  for (int i = 0; i < 2; ++i) {
+    records[i].EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    key.bKeyDown = i == 0;
+    key.wRepeatCount = 1;
+    key.wVirtualKeyCode = virtual_key;
+    key.uChar.UnicodeChar = character;
+    key.dwControlKeyState = state;
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(input, records, 2, &written);
+}
+
+TEST(WindowsConsoleEnd, CtrlCAtThePromptEndsWith255AndGivesTheConsoleBack) {
+  HANDLE input, output;
+  ASSERT_TRUE(open_test_console(input, output)) << "no console with modes: run on a terminal";
+  ConsoleState users;
+  ASSERT_TRUE(read_state(input, output, users));
+  write_state(input, output, USERS_CONSOLE);
+  FlushConsoleInputBuffer(input);
+  std::wstring program = own_path();
+  program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"natspline.exe";
+  std::wstring command = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             nullptr, &startup, &process))
+      << GetLastError();
+  bool title = wait_until([&] { return screen_shows(output, 36, 17, L"Внимание!"); });
+  ConsoleState during;
+  bool raw = read_state(input, output, during) &&
+             (during.input_mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT)) == 0;
+  type_key(input, VK_RETURN, L'\r');
+  bool prompt = title && wait_until([&] { return screen_shows(output, 5, 5, L"Введите"); });
+  if (prompt) type_key(input, 'C', L'\x03', LEFT_CTRL_PRESSED);  // a key: processing is off
+  DWORD code = 0;
+  bool ended = WaitForSingleObject(process.hProcess, CHILD_WAIT_MS) == WAIT_OBJECT_0 &&
+               GetExitCodeProcess(process.hProcess, &code);
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(title) << "the title screen";
+  EXPECT_TRUE(raw) << "the console raw during the run: " << describe(during);
+  EXPECT_TRUE(prompt) << "the first prompt after Enter";
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 255u);
+  ConsoleState after;
+  ASSERT_TRUE(read_state(input, output, after));
+  EXPECT_EQ(after, USERS_CONSOLE) << describe(after);
   write_state(input, output, users);
   CloseHandle(input);
   CloseHandle(output);

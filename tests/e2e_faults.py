@@ -832,19 +832,24 @@ WindowsEnd = namedtuple("WindowsEnd", "end how code console also tested_in")
 
 WINDOWS_ENDS = [
     WindowsEnd("Ctrl-C at a prompt",
-               "wine's console in a tmux pane of the test's own; Enter at the title screen, `аб` "
+               "wine's console in a tmux pane of the test's own: Enter at the title screen, `аб` "
                "typed at the first prompt, then `send-keys C-c` (a key, 3, since the console's "
-               "own processing of Ctrl-C is off)",
+               "own processing of Ctrl-C is off); and natspline.exe a child on its parent's "
+               "console (a pseudo-terminal of the test's own), Enter and Ctrl-C given to it as "
+               "input records",
                str(EXIT_BREAK),
-               "the prompt screen stays; the shell's output on the row below it in the "
-               "terminal's default colours (SGR 39/49), the cursor shown, `stty -a` of the pane "
-               "as before the run",
-               "no file made",
-               [("e2e_wine_console.py", "Ctrl-C at a prompt on wine's console")]),
+               "the pane: the prompt screen stays, the shell's row below it in the terminal's "
+               "default colours (SGR 39/49), the cursor shown, `stty -a` as before the run; the "
+               "parent: input mode, output mode, colours and cursor as before the run",
+               "no file made; the console raw during the run",
+               [("e2e_wine_console.py", "Ctrl-C at a prompt on wine's console"),
+                ("platform/last_nets_windows_test.cc",
+                 "WindowsConsoleEnd.CtrlCAtThePromptEndsWith255AndGivesTheConsoleBack")]),
     WindowsEnd("Ctrl-Break at a prompt",
-               "not run: no test sends CTRL_BREAK_EVENT under wine (the pane's keys reach wine's "
-               "console as characters); on Windows it reaches the control handler, which notes "
-               "Ctrl-Break as the Ctrl-C key does",
+               "not run: under wine 8 GenerateConsoleCtrlEvent fails on its console "
+               "(ERROR_INVALID_HANDLE), and the pane's keys reach it as characters; on Windows "
+               "CTRL_BREAK_EVENT reaches the control handler, which notes Ctrl-Break as the "
+               "Ctrl-C key does",
                str(EXIT_BREAK), "as for Ctrl-C", "—", []),
     WindowsEnd("the console's window closed",
                "not run under wine: its console on a terminal has no window to close; on "
