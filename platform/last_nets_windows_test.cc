@@ -243,7 +243,7 @@ TEST(WindowsConsoleEnd, CtrlCAtThePromptEndsWith255AndGivesTheConsoleBack) {
   CloseHandle(output);
 }
 
-// The child's part, run only by the case above: the console opened as the dialogue opens it,
+// The child's part, run only by the crash net's case: the console opened as the dialogue opens it,
 // then changed as a run might leave it, then the crash.
 TEST(WindowsCrashNetChild, DISABLED_CrashesAtARawConsole) {
   char kind[8] = {};
