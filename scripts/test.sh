@@ -103,10 +103,10 @@ benchmarks() {
 }
 
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
-# build's own: the unit tests, the pipe tests and the dialogue on wine's console in a tmux pane
-# (the command-line table takes over ten minutes under wine, the in-process comparison is not yet
-# clean: both left to a run by hand), then the sample's results file against this machine's byte
-# for byte.
+# build's own: the unit tests, the pipe tests, the dialogue on wine's console in a tmux pane and
+# the ends on a console shared with the test on a pseudo-terminal (the command-line table takes
+# over ten minutes under wine, the in-process comparison is not yet clean: both left to a run by
+# hand), then the sample's results file against this machine's byte for byte.
 cross_windows() {
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
