@@ -5,6 +5,7 @@
 
 #include "platform/cp866.h"
 #include "platform/last_nets.h"
+#include "platform/last_nets_console.h"
 #include "platform/limits.h"
 
 namespace {
@@ -121,7 +122,10 @@ std::unique_ptr<WindowsConsole> WindowsConsole::open() {
                                                 ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
                                                 VIRTUAL_TERMINAL_INPUT)) |
               ENABLE_WINDOW_INPUT;
+  // Kept before the console turns raw: a crash from here on gives it back (the crash net).
+  keep_console(input, input_mode, output, output_mode, buffer.wAttributes, cursor);
   if (!SetConsoleMode(input, raw)) {
+    forget_console();
     CloseHandle(output);
     return nullptr;
   }
@@ -268,6 +272,7 @@ bool WindowsConsole::show_standard_output_text(const char* text, size_t length) 
 void WindowsConsole::restore() {
   if (restored_) return;
   restored_ = true;
+  forget_console();
   SetConsoleMode(output_, saved_output_mode_);
   SetConsoleTextAttribute(output_, saved_buffer_.wAttributes);
   if (drawn_ && rows_ > 0) {

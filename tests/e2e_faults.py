@@ -9,9 +9,11 @@ name that is the input data file, a FIFO as the input, and 100 MB through a pipe
 One table, FAULTS: each row is a fault, how the test makes it, the exit code, what standard
 output and standard error carry, the results file afterwards, the terminal afterwards and what
 else is checked. Rows whose fault another test file already covers name that file's case in
-"tested in" and are not run here; this file only checks that the case is still there.
+"tested in" and are not run here; this file only checks that the case is still there. A second
+table, WINDOWS_ENDS, documents the ends of natspline.exe on the Windows console the same way:
+each row names the case that runs it under wine, or says why none does.
 
-docs/faults.md is generated from the table (--markdown prints it); a normal run fails when the
+docs/faults.md is generated from the tables (--markdown prints it); a normal run fails when the
 file differs from what it would print.
 
 Every run has a guard: a process still running 10 s after its start fails the case and is killed.
@@ -36,7 +38,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import script_main  # noqa: E402
 from e2e_harness import (  # noqa: E402
     RUNTIME_ACCESS_DENIED, RUNTIME_DISK_READ, RUNTIME_DISK_WRITE, RUNTIME_FILE_NOT_FOUND,
-    RUNTIME_PATH_NOT_FOUND, RUNTIME_TOO_MANY_OPEN_FILES, EXIT_CONSOLE_CLOSED, EXIT_DISPLAY_LOST, EXIT_NORMAL,
+    RUNTIME_PATH_NOT_FOUND, RUNTIME_TOO_MANY_OPEN_FILES, EXIT_BREAK, EXIT_CONSOLE_CLOSED, EXIT_DISPLAY_LOST, EXIT_NORMAL,
     EXIT_SIGNAL_BASE, EXIT_TOO_MANY_NODES, FIRST_FIELD_READY, MAX_NODES, PLACE_CREATE_RESULTS,
     PLACE_END_OF_FILE, PLACE_FLUSH_RESULTS, PLACE_OPEN_INPUT, PLACE_WRITE_LINE, RESULTS_TITLE,
     RUN_TIMEOUT, SAMPLE_NODES, SHOW_CURSOR, TITLE_SCREEN_DRAWN,
@@ -731,12 +733,6 @@ FAULTS = [
           EXIT_SIGNAL_BASE + signal.SIGTERM, TERMINAL_LINE, TERMINAL_QUIET,
           results_are("complete on disk: the headless run's", "whole"),
           RESTORED, [], None, signal_in_key_wait(signal.SIGTERM)),
-    # Windows only: no test closes wine's console window (its tty backend has none to close).
-    elsewhere("the console's window closed under a Windows run",
-              "Windows only, not run on Linux or under wine: the close button of the console "
-              "window while natspline.exe runs (CTRL_CLOSE_EVENT to its control handler)",
-              EXIT_CONSOLE_CLOSED, "— (the console is going)", "—",
-              "what was written is handed over", "— (gone)", []),
     elsewhere("the display lost during the key wait",
               "the Xvfb killed (SIGKILL, SIGTERM) while the window waits for a key",
               EXIT_DISPLAY_LOST, "— (the terminal)",
@@ -828,16 +824,67 @@ for _row in FAULTS:
         CASES.add("fault: " + _row.fault, lambda row=_row: check_fault(row))
 
 
+# The ends of natspline.exe on the Windows console, with what the test under wine checks; a row
+# no test runs says why. Each row: the end, how the test makes it, the exit code, the console
+# afterwards, what else is checked, and the cases that run it (file, names...), none for a row
+# that only real Windows shows.
+WindowsEnd = namedtuple("WindowsEnd", "end how code console also tested_in")
+
+WINDOWS_ENDS = [
+    WindowsEnd("Ctrl-C at a prompt",
+               "wine's console in a tmux pane of the test's own: Enter at the title screen, `аб` "
+               "typed at the first prompt, then `send-keys C-c` (a key, 3, since the console's "
+               "own processing of Ctrl-C is off); and natspline.exe a child on its parent's "
+               "console (a pseudo-terminal of the test's own), Enter and Ctrl-C given to it as "
+               "input records",
+               str(EXIT_BREAK),
+               "the pane: the prompt screen stays, the shell's row below it in the terminal's "
+               "default colours (SGR 39/49), the cursor shown, `stty -a` as before the run; the "
+               "parent: input mode, output mode, colours and cursor as before the run",
+               "no file made; the console raw during the run",
+               [("e2e_wine_console.py", "Ctrl-C at a prompt on wine's console"),
+                ("platform/last_nets_windows_test.cc",
+                 "WindowsConsoleEnd.CtrlCAtThePromptEndsWith255AndGivesTheConsoleBack")]),
+    WindowsEnd("Ctrl-Break at a prompt",
+               "not run: under wine 8 GenerateConsoleCtrlEvent fails on its console "
+               "(ERROR_INVALID_HANDLE), and the pane's keys reach it as characters; on Windows "
+               "CTRL_BREAK_EVENT reaches the control handler, which notes Ctrl-Break as the "
+               "Ctrl-C key does",
+               str(EXIT_BREAK), "as for Ctrl-C", "—", []),
+    WindowsEnd("the console's window closed",
+               "not run under wine: its console on a terminal has no window to close; on "
+               "Windows the close button while natspline.exe runs (CTRL_CLOSE_EVENT to its "
+               "control handler, which keeps the close waiting up to 4 s while the run ends)",
+               str(EXIT_CONSOLE_CLOSED), "— (the console is going)",
+               "what was written is handed over", []),
+    WindowsEnd("a crash (an exception nobody handles) with the console raw",
+               "the test program run again as a child on its parent's console (a "
+               "pseudo-terminal of the test's own under wine), with the crash net installed; "
+               "it opens the console as the dialogue does (raw input), sets another output "
+               "mode, yellow on blue and a hidden cursor, and writes through a null pointer",
+               "the exception's own code: 0xC0000005 (an access violation)",
+               "input mode, output mode, colours and cursor as before the child ran",
+               "the same child without the crash net leaves the console raw, yellow on blue, "
+               "the cursor hidden (so the check can fail)",
+               [("platform/last_nets_windows_test.cc",
+                 "WindowsCrashNet.AccessViolationAtARawConsole")]),
+]
+
+
 @CASES.case("the cases named in \"tested in\" are there")
 def named_cases_exist():
-    for row in FAULTS:
-        for file_name, *names in row.tested_in or []:
-            path = TESTS / file_name
-            check(path.is_file(), "%s: no such test file %s" % (row.fault, file_name))
+    rows = [(row.fault, row.tested_in) for row in FAULTS]
+    rows += [(row.end, row.tested_in) for row in WINDOWS_ENDS]
+    for fault, tested_in in rows:
+        for file_name, *names in tested_in or []:
+            path = TESTS.parent / file_name if "/" in file_name else TESTS / file_name
+            check(path.is_file(), "%s: no such test file %s" % (fault, file_name))
             source = path.read_text()
             for name in names:
-                expect('"%s"' % name in source or "def %s(" % name in source,
-                       "%s names a case of %s: %s" % (row.fault, file_name, name))
+                # A GoogleTest case is named Suite.Name and stands as TEST(Suite, Name).
+                test = "TEST(%s)" % name.replace(".", ", ")
+                expect('"%s"' % name in source or "def %s(" % name in source or test in source,
+                       "%s names a case of %s: %s" % (fault, file_name, name))
 
 
 @CASES.case("docs/faults.md is the table this file prints")
@@ -867,8 +914,21 @@ run-time error line, CR LF) and on standard error (the diagnostic, LF), the resu
 afterwards, the terminal afterwards, and what else is checked. File names are relative to the
 run's own folder. A row tested in `e2e_faults.py` is run by that file; any other row names the
 case that runs it in another test file, and `e2e_faults.py` checks that the case is still there.
-See also the table of ends in `docs/architecture.md`.
+See also the table of ends in `docs/architecture.md`. The ends of `natspline.exe` on the Windows
+console, tested under wine where wine can show them, follow in a table of their own.
 """
+
+WINDOWS_INTRODUCTION = """
+## The ends on the Windows console
+
+`natspline.exe` on the Windows console (`platform/console_windows.cc`, the last nets in
+`platform/last_nets_windows.cc`), generated from the table `WINDOWS_ENDS` of the same file. The
+console afterwards is what the test reads of it: under wine through the tmux pane that shows
+wine's console, or by the console calls of a process on the same console.
+"""
+
+WINDOWS_COLUMNS = ("end", "how the test makes it", "exit", "console afterwards", "also checked",
+                   "tested in")
 
 COLUMNS = ("fault", "how the test makes it", "exit", "standard output", "standard error",
            "results file afterwards", "terminal afterwards", "also checked", "tested in")
@@ -885,10 +945,18 @@ def markdown():
         tested = ("<br>".join("`%s`: %s" % (file_name, ": ".join(names))
                               for file_name, *names in row.tested_in)
                   if row.tested_in else "`e2e_faults.py`" if row.run is not None
-                  else "not run (Windows only)")
+                  else "not run")
         values = (row.fault, row.how, str(row.code), row.stdout.text, row.stderr.text,
                   row.results.text, row.terminal.text,
                   "; ".join(a.text for a in row.also) or "—", tested)
+        lines.append("| " + " | ".join(cell(v) for v in values) + " |")
+    lines += [WINDOWS_INTRODUCTION, "| " + " | ".join(WINDOWS_COLUMNS) + " |",
+              "|" + "---|" * len(WINDOWS_COLUMNS)]
+    for row in WINDOWS_ENDS:
+        tested = ("<br>".join("`%s`: %s" % (file_name, ": ".join(names))
+                              for file_name, *names in row.tested_in)
+                  if row.tested_in else "not run (real Windows only)")
+        values = (row.end, row.how, row.code, row.console, row.also, tested)
         lines.append("| " + " | ".join(cell(v) for v in values) + " |")
     return "\n".join(lines) + "\n"
 
