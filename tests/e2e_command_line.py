@@ -29,8 +29,8 @@ from e2e_harness import (  # noqa: E402
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, NO_PLOT_LINE, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
-    check, check_equal_bytes, emulated_windows, environment, expect, fixture, image_size,
-    lines_to_bytes, posix_only, run_piped)
+    check, check_equal_bytes, communicate, emulated_windows, environment, expect, fixture, image_size,
+    kill_group, lines_to_bytes, posix_only, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -186,11 +186,16 @@ def run_with_files(work, arguments, stdin_name=None, stdout_name=None):
     stdin = open(work.file(stdin_name), "rb") if stdin_name else subprocess.DEVNULL
     stdout = open(work.file(stdout_name), "wb") if stdout_name else subprocess.PIPE
     try:
-        done = subprocess.run(harness_argv([PROGRAM] + arguments), cwd=work.path, stdin=stdin, stdout=stdout,
-                              stderr=subprocess.PIPE, env=environment(), start_new_session=True,
-                              timeout=RUN_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not end within %d s" % RUN_TIMEOUT)
+        process = subprocess.Popen(harness_argv([PROGRAM] + arguments), cwd=work.path, stdin=stdin,
+                                   stdout=stdout, stderr=subprocess.PIPE, env=environment(),
+                                   start_new_session=True)
+        try:
+            output, errors = communicate(process, timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            kill_group(process)
+            process.stderr.close()
+            raise Failure("the program did not end within %d s" % RUN_TIMEOUT)
+        done = Completed(process.returncode, output or b"", errors)
     finally:
         for stream in (stdin, stdout):
             if hasattr(stream, "close"):
@@ -307,7 +312,7 @@ def read_only_results():
 def pipe_rows(function):
     """The rows of a table of e2e_pipe.py: (label, arguments...) of each case the table made."""
     rows = []
-    for name, runner in e2e_pipe.CASES.cases:
+    for name, runner, _ in e2e_pipe.CASES.cases:
         defaults = runner.__defaults__ or ()
         if len(defaults) == 2 and defaults[0] is function:
             rows.append((name.split(": ", 1)[1],) + tuple(defaults[1]))
@@ -853,7 +858,7 @@ NOBODY = 65534
     ("--svg of another owner and group, their mode 0604", "--svg", "p.svg", 0o604, "other"),
     ("--png of root's, written by nobody: nobody's own, the mode kept", "--png", "p.png", 0o640,
      "nobody"),
-])
+], alone=True)
 def picture_keeps_mode(option, picture, mode, whose):
     posix_only("a file's mode, owner and group")
     if whose is not None and os.geteuid() != 0:
