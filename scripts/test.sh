@@ -103,21 +103,25 @@ benchmarks() {
 }
 
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
-# build's own: the unit tests and the pipe tests (the command-line table takes over ten minutes
-# under wine, the in-process comparison is not yet clean: both left to a run by hand), then the
-# sample's results file against this machine's byte for byte.
+# build's own: the unit tests, the pipe tests, the command-line table and the in-process
+# comparison, then the sample's results file against this machine's byte for byte. One wine
+# server of the prefix is kept for the whole stage (a program started without one waits nine
+# tenths of a second for its own), wine's services started on /dev/null so that they hold no
+# test's pipes; it is ended with the stage.
 cross_windows() {
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
-  wineboot -i >/dev/null 2>&1
+  wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w  # the prefix's first server gone: `wineserver -p` starts none beside another
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON
   cmake --build build-win -j "$jobs"
-  # Left out: the command-line table and the in-process comparison (over ten minutes under wine),
-  # and the dialogue on wine's console, whose title screen shows the shadow's bottom row grey
-  # there (row 21; the prompt screen and the results are right): not yet explained.
+  # Left out: the dialogue on wine's console, whose title screen shows the shadow's bottom row
+  # grey there (row 21; the prompt screen and the results are right): not yet explained.
   ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 300 \
-    -E 'end_to_end_command_line|end_to_end_in_process|end_to_end_wine_console'
+    -E 'end_to_end_wine_console'
   local work
   work=$(mktemp -d)
   build/natspline sample/nodes.dat "$work/linux.txt"
