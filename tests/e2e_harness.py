@@ -442,8 +442,8 @@ WINE_SERVER_LINGER = 30  # seconds the kept server stays after the last wine pro
 def keep_wine_server():
     """Once per script: a wine server of the caller's WINEPREFIX that stays WINE_SERVER_LINGER
     seconds after its last client (one already running, such as the test stage's `wineserver -p`,
-    is left as it is), and wine's own services started there by a wineboot whose streams are
-    /dev/null. Without it every run starts a server of its own (nine tenths of a second), and the
+    is left as it is), and wine's own services started in a new one by a wineboot whose streams
+    are /dev/null. Without it every run starts a server of its own (nine tenths of a second), and the
     server and the services started for a run hold the run's pipes open after it ended."""
     with _WINE_SERVER["lock"]:
         if _WINE_SERVER["started"]:
@@ -454,8 +454,10 @@ def keep_wine_server():
                      if os.path.basename(w) == "wine"), "wine")
         server = os.path.join(os.path.dirname(wine), "wineserver") if os.sep in wine else "wineserver"
         try:
-            subprocess.run([server, "-p%d" % WINE_SERVER_LINGER], timeout=30, **quiet)
-            subprocess.run([wine, "wineboot"], timeout=120, env=environment(), **quiet)
+            # Refused (exit 2) when a server of the prefix runs already: its services run too.
+            if subprocess.run([server, "-p%d" % WINE_SERVER_LINGER], timeout=30,
+                              **quiet).returncode == 0:
+                subprocess.run([wine, "wineboot"], timeout=120, env=environment(), **quiet)
         except (OSError, subprocess.TimeoutExpired):
             pass  # the runs start a server of their own then: slower, and still right
 
