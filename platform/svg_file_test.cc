@@ -1,7 +1,6 @@
 #include "platform/svg_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/raster.h"
+#include "tests/test_support.h"
 
 namespace {
 // One element of the document: its name ("?xml", "svg", "rect", "line", "/svg") and attributes.
@@ -54,14 +54,8 @@ std::vector<Element> parse(const std::string& text) {
 }
 
 struct Picture {
-  std::string path;
-  Picture() {
-    char name[] = "/tmp/spline-svg-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
-  }
-  ~Picture() { unlink(path.c_str()); }
+  std::string path = make_temp_path();  // in the tests' temporary folder, on Windows too
+  ~Picture() { remove_file(path); }
   std::string bytes() const {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -21,15 +21,38 @@ HANDLE standard_handle(int stream) {
                                     : STD_ERROR_HANDLE);
 }
 
+// The volume of a file whose file index is known but not its volume: it matches any volume.
+constexpr unsigned long long UNKNOWN_VOLUME = ~0ull;
+
+// GetFileInformationByHandleEx's FileIdInfo (Windows 8 and later), named here for a build whose
+// headers are Windows 7's; on Windows 7 the call fails and the identity stays unknown.
+constexpr auto FILE_ID_INFO_CLASS = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+struct FileIdInformation {
+  ULONGLONG volume_serial;
+  unsigned char file_id[16];
+};
+
+// The identity of an open file: its volume's serial number and its file index. A standard stream
+// that wine made of a POSIX file has no volume (GetFileInformationByHandle fails with
+// ERROR_INVALID_HANDLE) but FileIdInfo's file index, with volume 0: the volume is unknown then.
+FileIdentity identity_of_open(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info))
+    return FileIdentity{true, info.dwVolumeSerialNumber,
+                        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                            info.nFileIndexLow};
+  FileIdInformation id;
+  if (!GetFileInformationByHandleEx(handle, FILE_ID_INFO_CLASS, &id, sizeof id)) return {};
+  unsigned long long index = 0;
+  std::memcpy(&index, id.file_id, sizeof index);  // the low half: the file index of NTFS
+  return FileIdentity{true, id.volume_serial != 0 ? id.volume_serial : UNKNOWN_VOLUME, index};
+}
+
 // Only a file on a disk can be the results file too; a console or a pipe is not emptied by it.
 FileIdentity identity_of(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle, &info))
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
     return {};
-  return FileIdentity{true, info.dwVolumeSerialNumber,
-                      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
-                          info.nFileIndexLow};
+  return identity_of_open(handle);
 }
 
 bool is_console(HANDLE handle) {
@@ -56,8 +79,12 @@ DWORD write_console(HANDLE handle, const std::wstring& text) {
   return 0;
 }
 
+// The same file index on the same volume, or on a volume unknown for one of them (a standard
+// stream under wine): a file of another volume with the same index is then refused too, never
+// emptied in its stead.
 bool same_identity(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+  return a.known && b.known && a.inode == b.inode &&
+         (a.device == b.device || a.device == UNKNOWN_VOLUME || b.device == UNKNOWN_VOLUME);
 }
 
 // The identity of a named file that exists (unknown when it does not or cannot be opened).
@@ -67,12 +94,7 @@ FileIdentity identity_of_name(const std::string& name) {
   HANDLE handle = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
-  BY_HANDLE_FILE_INFORMATION info;
-  FileIdentity identity;
-  if (GetFileInformationByHandle(handle, &info))
-    identity = FileIdentity{true, info.dwVolumeSerialNumber,
-                            (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
-                                info.nFileIndexLow};
+  FileIdentity identity = identity_of_open(handle);
   CloseHandle(handle);
   return identity;
 }

@@ -103,22 +103,24 @@ benchmarks() {
 }
 
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
-# build's own: the unit tests, the pipe tests, the dialogue on wine's console in a tmux pane and
-# the ends on a console shared with the test on a pseudo-terminal (the command-line table takes
-# over ten minutes under wine, the in-process comparison is not yet clean: both left to a run by
-# hand), then the sample's results file against this machine's byte for byte; then the zip and the
-# installer made with cpack, installed, run and uninstalled (tests/windows_package_test.py, a prefix
-# of its own).
+# build's own: the unit tests, the pipe tests, the command-line table, the in-process comparison,
+# the dialogue on wine's console in a tmux pane and the ends on a console shared with the test on a
+# pseudo-terminal, then the sample's results file against this machine's byte for byte; then the
+# zip and the installer made with cpack, installed, run and uninstalled
+# (tests/windows_package_test.py, a prefix of its own). One wine server of the prefix is kept for
+# the whole stage (a program started without one waits nine tenths of a second for its own), wine's
+# services started on /dev/null so that they hold no test's pipes; it is ended with the stage.
 cross_windows() {
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
-  wineboot -i >/dev/null 2>&1
+  wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w  # the prefix's first server gone: `wineserver -p` starts none beside another
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON
   cmake --build build-win -j "$jobs"
-  # Left out: the command-line table and the in-process comparison (over ten minutes under wine).
-  ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 300 \
-    -E 'end_to_end_command_line|end_to_end_in_process'
+  ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 300
   local work
   work=$(mktemp -d)
   build/natspline sample/nodes.dat "$work/linux.txt"

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,7 +150,8 @@ TEST(RunProgram, AFailureWhileTheRunEndsKeepsTheFirstEndAndIsSaidAfterIt) {
   Program p(ARC);
   p.console.type_key({ConsoleKey::HANG_UP, 0});  // the terminal hangs up at the key wait
   LoggingGraphics graphics(p.console, p.log, false, true);
-  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages), EXIT_SIGNAL_BASE + SIGHUP);
+  EXPECT_EQ(run_program(RunRequest{}, p.console, graphics, p.files, p.messages),
+            EXIT_SIGNAL_BASE + HANG_UP_SIGNAL);
   EXPECT_EQ(p.results(), fixture("arc.txt"));
   EXPECT_EQ(p.files.standard_error(), "natspline: cannot write the picture 'x.png': No space\n");
   EXPECT_EQ(p.log, (Log{"graphics left", "terminal given back", "standard error"}));

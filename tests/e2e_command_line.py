@@ -29,8 +29,8 @@ from e2e_harness import (  # noqa: E402
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, NO_PLOT_LINE, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
-    check, check_equal_bytes, emulated_windows, environment, expect, fixture, image_size,
-    lines_to_bytes, posix_only, run_piped)
+    check, check_equal_bytes, communicate, emulated_windows, environment, expect, fixture, image_size,
+    kill_group, lines_to_bytes, posix_only, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -186,11 +186,16 @@ def run_with_files(work, arguments, stdin_name=None, stdout_name=None):
     stdin = open(work.file(stdin_name), "rb") if stdin_name else subprocess.DEVNULL
     stdout = open(work.file(stdout_name), "wb") if stdout_name else subprocess.PIPE
     try:
-        done = subprocess.run(harness_argv([PROGRAM] + arguments), cwd=work.path, stdin=stdin, stdout=stdout,
-                              stderr=subprocess.PIPE, env=environment(), start_new_session=True,
-                              timeout=RUN_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not end within %d s" % RUN_TIMEOUT)
+        process = subprocess.Popen(harness_argv([PROGRAM] + arguments), cwd=work.path, stdin=stdin,
+                                   stdout=stdout, stderr=subprocess.PIPE, env=environment(),
+                                   start_new_session=True)
+        try:
+            output, errors = communicate(process, timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            kill_group(process)
+            process.stderr.close()
+            raise Failure("the program did not end within %d s" % RUN_TIMEOUT)
+        done = Completed(process.returncode, output or b"", errors)
     finally:
         for stream in (stdin, stdout):
             if hasattr(stream, "close"):
@@ -302,12 +307,49 @@ def read_only_results():
         expect_folder(work, before, {})
 
 
+CYRILLIC_INPUT = "узлы.dat"
+CYRILLIC_FOLDER = "папка"
+
+
+@table("Cyrillic names on the command line", [
+    # label, arguments, exit code, standard output, standard error, files created
+    ("INPUT and RESULTS", [CYRILLIC_INPUT, "результаты.txt"], EXIT_NORMAL, b"", b"",
+     {"результаты.txt": ARC_REPORT}),
+    ("RESULTS in a folder of a Cyrillic name", [CYRILLIC_INPUT, CYRILLIC_FOLDER + "/итоги.txt"],
+     EXIT_NORMAL, b"", b"", {CYRILLIC_FOLDER + "/итоги.txt": ARC_REPORT}),
+    ("the picture of --svg", ["--svg", "график.svg", CYRILLIC_INPUT, "р.txt"], EXIT_NORMAL, b"",
+     b"", {"р.txt": ARC_REPORT, "график.svg": SVG_PICTURE}),
+    ("the points of --eval", ["--eval", "точки.txt", CYRILLIC_INPUT], EXIT_NORMAL,
+     b"0.5 0.6875 1.125\n1.5 0.6875 -1.125\n", b"", {}),
+    ("a missing INPUT, named in the messages", ["нет.dat", "r.txt"], RUNTIME_FILE_NOT_FOUND,
+     runtime_error(2, PLACE_OPEN_INPUT),
+     "natspline: cannot open 'нет.dat': No such file or directory (run-time error 002)\n".encode(),
+     {}),
+    ("RESULTS naming the input through its folder", [CYRILLIC_FOLDER + "/" + CYRILLIC_INPUT,
+                                                     CYRILLIC_FOLDER + "/../" + CYRILLIC_FOLDER
+                                                     + "/" + CYRILLIC_INPUT],
+     RUNTIME_ACCESS_DENIED, runtime_error(5, PLACE_CREATE_RESULTS),
+     ("natspline: '%s/../%s/%s' is the input data file itself: it is not emptied (run-time error "
+      "005)\n" % (CYRILLIC_FOLDER, CYRILLIC_FOLDER, CYRILLIC_INPUT)).encode(), {}),
+])
+def cyrillic_names(arguments, code, stdout, stderr, created):
+    """The names reach the files as typed: the Windows program gets them from its command line in
+    UTF-16 and opens them by their UTF-16 names."""
+    with folder(**{CYRILLIC_INPUT: ARC, "точки.txt": POINTS}) as work:
+        (work.path / CYRILLIC_FOLDER).mkdir()
+        work.write(CYRILLIC_FOLDER + "/" + CYRILLIC_INPUT, ARC)
+        before = snapshot(work)
+        done = run(work, *arguments)
+        expect_run(done, code, stdout, stderr)
+        expect_folder(work, before, created)
+
+
 # === 2. The results files through the dialogue and through the command line ===================
 
 def pipe_rows(function):
     """The rows of a table of e2e_pipe.py: (label, arguments...) of each case the table made."""
     rows = []
-    for name, runner in e2e_pipe.CASES.cases:
+    for name, runner, _ in e2e_pipe.CASES.cases:
         defaults = runner.__defaults__ or ()
         if len(defaults) == 2 and defaults[0] is function:
             rows.append((name.split(": ", 1)[1],) + tuple(defaults[1]))
@@ -701,6 +743,13 @@ def picture_folder(results_exists):
     return work
 
 
+def dangling_link():
+    """Skips a case whose picture is a symbolic link to a file not there yet, for the Windows
+    program."""
+    posix_only("a dangling symbolic link: under wine the name is no file at all, and the name it "
+               "leads to is not known")
+
+
 def would_replace(picture, replaced):
     kind = {"input": "input data file 'nodes.dat'", "results": "results file 'r.txt'"}[replaced]
     return ("natspline: the picture '%s' would replace the %s; nothing was written\n"
@@ -728,6 +777,8 @@ def would_replace(picture, replaced):
      "res-link", False, "results"),
 ])
 def picture_refused(before_picture, option, picture, results_exists, replaced):
+    if picture == "res-link" and not results_exists:
+        dangling_link()
     with picture_folder(results_exists) as work:
         picture = picture.format(folder=work.path.name, path=work.path)
         before = snapshot(work)
@@ -829,6 +880,8 @@ def points_kept(arguments, stdin_name, code, stdout, stderr):
     ("an existing picture and a symbolic link to it", "old.png", "old-link"),
 ])
 def pictures_one_file(png, svg):
+    if "later-link" in (png, svg):
+        dangling_link()
     with folder(**{"old.png": KEPT}) as work:
         os.link(work.file("old.png"), work.file("old-hard.png"))
         os.symlink("old.png", work.file("old-link"))
@@ -853,7 +906,7 @@ NOBODY = 65534
     ("--svg of another owner and group, their mode 0604", "--svg", "p.svg", 0o604, "other"),
     ("--png of root's, written by nobody: nobody's own, the mode kept", "--png", "p.png", 0o640,
      "nobody"),
-])
+], alone=True)
 def picture_keeps_mode(option, picture, mode, whose):
     posix_only("a file's mode, owner and group")
     if whose is not None and os.geteuid() != 0:
@@ -909,6 +962,8 @@ def picture_unwritable(option, picture, reason):
      "results file 'r.txt'"),
 ])
 def dialogue_picture_refused(picture, results_exists, replaced):
+    if picture == "res-link" and not results_exists:
+        dangling_link()
     with picture_folder(results_exists) as work:
         picture = picture.format(path=work.path)
         before = snapshot(work)
@@ -925,6 +980,7 @@ def dialogue_picture_refused(picture, results_exists, replaced):
     ("x.png writes a PNG picture, the one --png writes", "x.png", "--png", PNG_PICTURE),
 ])
 def dialogue_picture(picture, option, kind):
+    no_png_on_windows([option], None)
     with folder() as work:
         before = snapshot(work)
         done = run_piped(PROGRAM, work.path, answers("nodes.dat", "r.txt"),

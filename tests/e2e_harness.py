@@ -7,6 +7,7 @@ palette PNG pictures read back, and reduced as the program reduces the plot.
 Standard library only. Scripts outside this folder put it on sys.path relative to their own file:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 """
+import concurrent.futures
 import fcntl
 import os
 import re
@@ -18,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import zlib
 from pathlib import Path
@@ -159,25 +161,37 @@ def check(condition, message):
         raise Failure(message)
 
 
-class _Expectations:
+class _Expectations(threading.local):
+    """The failed expectations of the case that runs in this thread, and where its lines go (None:
+    printed at once; a list: kept for the case's report)."""
+
     def __init__(self):
         self.failed = []
         self.echo_passed = False
+        self.output = None
 
 
 EXPECTATIONS = _Expectations()
+
+
+def say(line):
+    """A line of the running case's report."""
+    if EXPECTATIONS.output is None:
+        print(line)
+    else:
+        EXPECTATIONS.output.append(line)
 
 
 def expect(condition, what, details=()):
     """Notes a failed expectation and lets the case go on; returns whether it held."""
     if condition:
         if EXPECTATIONS.echo_passed:
-            print("  ok   " + what)
+            say("  ok   " + what)
         return True
     EXPECTATIONS.failed.append(what)
-    print("  FAIL " + what)
+    say("  FAIL " + what)
     for line in list(details)[:10]:
-        print("       " + str(line))
+        say("       " + str(line))
     return False
 
 
@@ -196,65 +210,106 @@ def check_equal_bytes(actual, expected, what):
                      len(expected)))
 
 
+def case_jobs():
+    """How many cases run at once: for a Windows program under wine, whose every start takes a
+    tenth of a second or more, JOBS (default 4); else one, as the cases of a table are fast."""
+    if not emulated_windows():
+        return 1
+    try:
+        return max(1, int(os.environ.get("JOBS", "4")))
+    except ValueError:
+        return 4
+
+
 class Cases:
-    """Named cases run in order. A case fails when it raises (Failure or anything else) or when
-    an expectation in it failed; Skipped skips it. With echo_passed, expectations that held are
-    printed as well."""
+    """Named cases. A case fails when it raises (Failure or anything else) or when an expectation
+    in it failed; Skipped skips it. With echo_passed, expectations that held are printed as well.
+    Cases run on case_jobs() threads, each its report kept and printed in the cases' order; a case
+    added with alone=True (one that starts the program through preexec_fn, which is not safe beside
+    other threads) runs after them, by itself."""
 
     def __init__(self, echo_passed=False):
         self.cases = []
         self.echo_passed = echo_passed
 
-    def add(self, name, function):
-        self.cases.append((name, function))
+    def add(self, name, function, alone=False):
+        self.cases.append((name, function, alone))
 
-    def case(self, name):
+    def case(self, name, alone=False):
         def register(function):
-            self.add(name, function)
+            self.add(name, function, alone)
             return function
         return register
 
-    def table(self, name, rows):
+    def table(self, name, rows, alone=False):
         """One case per row: rows of (label, arguments...), named "name: label"."""
         def register(function):
             for label, *arguments in rows:
                 self.add("%s: %s" % (name, label),
-                         lambda function=function, arguments=arguments: function(*arguments))
+                         lambda function=function, arguments=arguments: function(*arguments),
+                         alone)
             return function
         return register
+
+    def _run_one(self, name, function, keep_output):
+        """("ok" | "skip" | "FAIL", the case's report lines)."""
+        EXPECTATIONS.failed = []
+        EXPECTATIONS.echo_passed = self.echo_passed
+        EXPECTATIONS.output = [] if keep_output else None
+        reason = None
+        try:
+            function()
+        except Skipped as why:
+            return "skip", (EXPECTATIONS.output or []) + ["skip %s\n     %s" % (name, why)]
+        except Exception as failure:  # a missing file or the like fails the case, not the run
+            reason = str(failure) if isinstance(failure, Failure) else repr(failure)
+        finally:
+            lines, EXPECTATIONS.output = EXPECTATIONS.output or [], None
+        if reason is None and not EXPECTATIONS.failed:
+            return "ok", lines + ["ok   %s" % name]
+        # The failed expectations first, as they are printed when the case runs alone.
+        report = lines + ["FAIL %s" % name]
+        if reason is not None:
+            report.append("     " + reason.replace("\n", "\n     "))
+        return "FAIL", report
 
     def run(self, selection=None):
         """Runs the cases whose name holds `selection` (all without it); the exit code to give.
         SPLINE_E2E_LEAVE_OUT, a list of name parts separated by '|', leaves cases out and says so
         (for runs under a tool that cannot run them, such as valgrind)."""
-        selected = [(n, f) for n, f in self.cases if selection is None or selection in n]
+        selected = [c for c in self.cases if selection is None or selection in c[0]]
         leave_out = [part for part in os.environ.get("SPLINE_E2E_LEAVE_OUT", "").split("|") if part]
         failed = skipped = 0
-        for name, _ in selected:
+        for name, _, _ in selected:
             if any(part in name for part in leave_out):
                 skipped += 1
                 print("skip %s\n     left out by SPLINE_E2E_LEAVE_OUT" % name)
         left_out = skipped
-        selected = [(n, f) for n, f in selected if not any(part in n for part in leave_out)]
-        EXPECTATIONS.echo_passed = self.echo_passed
-        for name, function in selected:
-            EXPECTATIONS.failed = []
-            reason = None
-            try:
-                function()
-            except Skipped as why:
-                skipped += 1
-                print("skip %s\n     %s" % (name, why))
-                continue
-            except Exception as failure:  # a missing file or the like fails the case, not the run
-                reason = str(failure) if isinstance(failure, Failure) else repr(failure)
-            if reason is None and not EXPECTATIONS.failed:
-                print("ok   %s" % name)
-                continue
-            failed += 1
-            print("FAIL %s" % name)
-            if reason is not None:
-                print("     " + reason.replace("\n", "\n     "))
+        selected = [c for c in selected if not any(part in c[0] for part in leave_out)]
+        jobs = case_jobs()
+
+        def report(outcome):
+            nonlocal failed, skipped
+            status, lines = outcome
+            failed += status == "FAIL"
+            skipped += status == "skip"
+            for line in lines:
+                print(line)
+            sys.stdout.flush()
+
+        together = [(n, f) for n, f, alone in selected if not alone or jobs == 1]
+        if jobs == 1:
+            for name, function in together:
+                report(self._run_one(name, function, keep_output=False))
+        else:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+                futures = [pool.submit(self._run_one, name, function, True)
+                           for name, function in together]
+                for future in futures:
+                    report(future.result())
+        for name, function, alone in selected:
+            if alone and jobs > 1:
+                report(self._run_one(name, function, keep_output=True))
         print("%d passed, %d failed" % (len(selected) - failed - (skipped - left_out), failed)
               + (", %d skipped" % skipped if skipped else ""))
         return 1 if failed or not selected else 0
@@ -371,9 +426,105 @@ class Completed:
 
 def _argv(program):
     """The command that starts the program: SPLINE_EMULATOR (for example "qemu-aarch64-static -L
-    /usr/aarch64-linux-gnu", for a program built for another processor) comes first when set."""
+    /usr/aarch64-linux-gnu", for a program built for another processor) comes first when set.
+    Under wine, a wine server of the prefix is kept running first (keep_wine_server)."""
     argv = [program] if isinstance(program, (str, Path)) else list(program)
-    return os.environ.get("SPLINE_EMULATOR", "").split() + argv
+    emulator = os.environ.get("SPLINE_EMULATOR", "").split()
+    if emulated_windows():
+        keep_wine_server()
+    return emulator + argv
+
+
+_WINE_SERVER = {"started": False, "lock": threading.Lock()}
+WINE_SERVER_LINGER = 30  # seconds the kept server stays after the last wine process ends
+
+
+def keep_wine_server():
+    """Once per script: a wine server of the caller's WINEPREFIX that stays WINE_SERVER_LINGER
+    seconds after its last client (one already running, such as the test stage's `wineserver -p`,
+    is left as it is), and wine's own services started in a new one by a wineboot whose streams
+    are /dev/null. Without it every run starts a server of its own (nine tenths of a second), and the
+    server and the services started for a run hold the run's pipes open after it ended."""
+    with _WINE_SERVER["lock"]:
+        if _WINE_SERVER["started"]:
+            return
+        _WINE_SERVER["started"] = True
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wine = next((w for w in os.environ.get("SPLINE_EMULATOR", "").split()
+                     if os.path.basename(w) == "wine"), "wine")
+        server = os.path.join(os.path.dirname(wine), "wineserver") if os.sep in wine else "wineserver"
+        try:
+            # Refused (exit 2) when a server of the prefix runs already: its services run too.
+            if subprocess.run([server, "-p%d" % WINE_SERVER_LINGER], timeout=30,
+                              **quiet).returncode == 0:
+                subprocess.run([wine, "wineboot"], timeout=120, env=environment(), **quiet)
+        except (OSError, subprocess.TimeoutExpired):
+            pass  # the runs start a server of their own then: slower, and still right
+
+
+def communicate(process, stdin_bytes=b"", timeout=RUN_TIMEOUT):
+    """(stdout, stderr) of a started process, stdin_bytes written to its standard input, which is
+    then closed: what it wrote until it ended. Unlike Popen.communicate, the end of the process
+    ends the reading, not the end of its pipes, which processes it left behind may hold (wine's
+    server and services, started by a run). TimeoutExpired when it runs longer than timeout."""
+    deadline = time.monotonic() + timeout
+    streams = [f.fileno() if f is not None else None for f in (process.stdout, process.stderr)]
+    readers = {fd: [] for fd in streams if fd is not None}
+    for fd in readers:
+        os.set_blocking(fd, False)
+    open_readers = set(readers)
+    pending = memoryview(stdin_bytes or b"")
+    writer = process.stdin
+    if writer is not None:
+        os.set_blocking(writer.fileno(), False)
+        if not pending:
+            writer.close()
+            writer = None
+
+    def drain(fd):
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except BlockingIOError:
+                return True
+            if not chunk:
+                open_readers.discard(fd)
+                return False
+            readers[fd].append(chunk)
+
+    while True:
+        ended = process.poll() is not None
+        if ended:
+            for fd in list(open_readers):
+                drain(fd)
+            break
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise subprocess.TimeoutExpired(process.args, timeout)
+        ready_read, ready_write, _ = select.select(
+            list(open_readers), [writer] if writer is not None else [], [], min(left, 0.02))
+        for fd in ready_read:
+            drain(fd)
+        if ready_write:
+            try:
+                pending = pending[os.write(writer.fileno(), pending[:65536]):]
+            except BlockingIOError:
+                pass
+            except BrokenPipeError:
+                pending = pending[:0]
+            if not pending:
+                writer.close()
+                writer = None
+    if writer is not None:
+        try:
+            writer.close()
+        except BrokenPipeError:
+            pass
+    for f in (process.stdout, process.stderr):
+        if f is not None:
+            f.close()
+    process.wait()
+    return tuple(b"".join(readers[fd]) if fd is not None else None for fd in streams)
 
 
 def emulated_windows():
@@ -411,10 +562,14 @@ def run_piped(program, cwd, stdin_bytes=b"", env=None, timeout=RUN_TIMEOUT, pree
     the timeout has its process group killed and fails the case."""
     process = start_piped(program, cwd, env, preexec_fn)
     try:
-        stdout, stderr = process.communicate(stdin_bytes, timeout=timeout)
+        stdout, stderr = communicate(process, stdin_bytes, timeout)
     except subprocess.TimeoutExpired:
         kill_group(process)
-        process.communicate()
+        for stream in (process.stdin, process.stdout, process.stderr):
+            try:
+                stream.close()
+            except OSError:
+                pass
         raise Failure("the program did not end within %d s" % timeout)
     return Completed(process.returncode, stdout, stderr)
 

@@ -268,7 +268,7 @@ def missing_directory(input_name, results_name):
         check(work.read("nodes.dat") == ARC, "the input data file was changed")
 
 
-@case("error 5: read-only results file keeps its content")
+@case("error 5: read-only results file keeps its content", alone=True)
 def read_only_results():
     with Workdir() as work:
         work.write("nodes.dat", ARC)
@@ -279,7 +279,7 @@ def read_only_results():
         check(work.read("results.txt") == KEPT, "the read-only results file was changed")
 
 
-@case("error 5: unreadable input data file")
+@case("error 5: unreadable input data file", alone=True)
 def unreadable_input():
     with Workdir() as work:
         os.chmod(work.write("nodes.dat", ARC), 0o000)
@@ -330,7 +330,7 @@ def disk_full():
         check(work.read("nodes.dat") == ARC, "the input data file was changed")
 
 
-@case("error 4: no file descriptor left to create the results file")
+@case("error 4: no file descriptor left to create the results file", alone=True)
 def too_many_open_files():
     def four_descriptors():
         # 0, 1 and 2 are the pipes; the input data file takes the last one.
