@@ -1,7 +1,7 @@
 // Program entry: the command line read, the last nets installed, the console and the graphics
 // device picked for where the program runs, and what the program's run ends with returned.
 // On Windows: the command line and the environment as UTF-8, the Windows console for the dialogue
-// when standard input is a console (else the headless one), no window.
+// when standard input is a console (else the headless one), the plot in a window of the desktop.
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -22,7 +22,7 @@
 #include "task/program.h"
 #ifdef _WIN32
 #include "platform/console_windows.h"
-#include "platform/graphics_no_display.h"
+#include "platform/graphics_windows.h"
 #include "platform/text_file_windows.h"
 #else
 #include "platform/console_terminal.h"
@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The dialogue is drawn on the console when standard input is one; a scripted run (input from
   // a pipe or a file) gets the headless console. The command line's key wait reads standard input
-  // through the headless console; no window, the plot only drawn for its pictures.
+  // through the headless console. The plot opens a window for the dialogue and the key wait
+  // (not with --plot-in=terminal or SPLINE_PLOT_IN=terminal: this console shows no pictures);
+  // SPLINE_PLOT_TRACE, for tests, traces its frames.
   // A report for a console standard output is shown in the report's encoding.
   files.set_report_cp866(!request.utf8);
   std::unique_ptr<WindowsConsole> windows_console;
@@ -151,7 +153,11 @@ int main(int argc, char** argv) {
   HeadlessConsole headless(files);
   Console& console = windows_console ? static_cast<Console&>(*windows_console) : headless;
   Messages messages;
-  NoDisplayGraphics graphics(console, request.pictures);
+  std::string plot_in = line.plot_in, trace;
+  if (plot_in.empty()) environment_value("SPLINE_PLOT_IN", plot_in);
+  environment_value("SPLINE_PLOT_TRACE", trace);
+  WindowsGraphics graphics(console, request.pictures,
+                           (request.dialogue || request.key_wait) && plot_in != "terminal", trace);
   return run_program(request, console, graphics, files, messages);
 #else
   // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the
