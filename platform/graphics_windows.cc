@@ -46,6 +46,19 @@ void windows_screen_bitmap(const Rgb palette[16], WindowsScreenBitmap& bitmap) {
     bitmap.colours[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
 }
 
+bool windows_paint_screen(HDC context, const uint8_t* pixels, const Rgb palette[16], int scale) {
+  WindowsScreenBitmap bitmap;
+  windows_screen_bitmap(palette, bitmap);
+  // Whole factors only: every source pixel becomes the same block, whatever the mode; this one
+  // mixes no colours.
+  SetStretchBltMode(context, COLORONCOLOR);
+  int lines = StretchDIBits(context, 0, 0, GRAPHICS_WIDTH * scale, GRAPHICS_HEIGHT * scale, 0, 0,
+                            GRAPHICS_WIDTH, GRAPHICS_HEIGHT, pixels,
+                            reinterpret_cast<const BITMAPINFO*>(&bitmap), DIB_RGB_COLORS, SRCCOPY);
+  GdiFlush();
+  return lines > 0;
+}
+
 int windows_window_key_down(WPARAM virtual_key, bool ctrl) {
   switch (virtual_key) {
     case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT:
@@ -170,13 +183,7 @@ void WindowsGraphics::paint() {
   if (context == nullptr) return;
   Rgb palette[16];
   shown_palette(palette);
-  WindowsScreenBitmap bitmap;
-  windows_screen_bitmap(palette, bitmap);
-  SetStretchBltMode(context, COLORONCOLOR);
-  StretchDIBits(context, 0, 0, GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, 0, 0,
-                GRAPHICS_WIDTH, GRAPHICS_HEIGHT, pixels(), reinterpret_cast<BITMAPINFO*>(&bitmap),
-                DIB_RGB_COLORS, SRCCOPY);
-  GdiFlush();
+  windows_paint_screen(context, pixels(), palette, scale_);
   EndPaint(window_, &paint_info);
   if (!trace_path_.empty()) {
     HANDLE trace = CreateFileW(trace_path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,

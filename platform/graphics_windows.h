@@ -23,6 +23,9 @@ struct WindowsScreenBitmap {
   RGBQUAD colours[16];
 };
 void windows_screen_bitmap(const Rgb palette[16], WindowsScreenBitmap& bitmap);
+// The 640x480 colour indices in the palette's colours onto context at its top left, each pixel a
+// scale x scale block. False when the system drew nothing.
+bool windows_paint_screen(HDC context, const uint8_t* pixels, const Rgb palette[16], int scale);
 
 // What a key down means for the key wait, before its character is known: WINDOW_KEY_CHARACTER
 // (its character message decides), 0 (a key with an extended code), WINDOW_NO_KEY (a modifier or

@@ -185,12 +185,12 @@ def expect_picture_end(work, label, code, err):
                f"[{label}] the refusal with its reason, no file ({err!r} {reason!r})")
 
 
-def console_run():
+def console_run(key_in):
     """The dialogue typed on wine's console (a tmux pane), the plot in the window, a key on the
-    console ends the wait: both share the run."""
+    console or in the window ends the wait: both share the run."""
     if shutil.which("tmux") is None:
         raise Failure("needs tmux")
-    label = "wine's console"
+    label = f"wine's console, a key in the {key_in}"
     with Xvfb("1024x768x24") as server, Workdir(prefix="spline-wcon-", nodes=SAMPLE_NODES) as work:
         env = wine_env(DISPLAY=server.display, SPLINE_PLOT_TRACE="trace", LC_ALL="C.UTF-8")
         command = ("wine " + shlex.quote(PROGRAM) + "; echo $? > exit-code.tmp; "
@@ -208,9 +208,12 @@ def console_run():
             pane.send("Enter")
             shoot_window(work, env, label, 1, work.file("trace"))
             expect(not work.exists("exit-code.txt"), f"[{label}] the run waits for a key")
-            pane.send("q")
+            if key_in == "console":
+                pane.send("q")
+            else:
+                subprocess.run(["xdotool", "key", "q"], env=env, capture_output=True, timeout=10)
             ended = pane.wait(lambda: work.exists("exit-code.txt"), timeout=20)
-            expect(ended, f"[{label}] a key on the console ends the run")
+            expect(ended, f"[{label}] the key ends the run")
             code = work.read("exit-code.txt").decode().strip() if ended else "none"
         finally:
             pane.close()
@@ -257,7 +260,9 @@ def main():
         cases.add(f"window {row[0]}, {row[2]}", lambda row=row: window_run(*row))
     cases.add("window 1024x768x24, Enter, SPLINE_PLOT_PNG",
               lambda: window_run("1024x768x24", 1, "Return", None, picture=True))
-    cases.add("wine's console and the window", console_run)
+    for key_in in ("console", "window"):
+        cases.add(f"wine's console and the window, a key in the {key_in}",
+                  lambda key_in=key_in: console_run(key_in))
     cases.add("no display", no_display_run)
     return cases.run(selection)
 
