@@ -103,9 +103,11 @@ benchmarks() {
 }
 
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
-# build's own: the unit tests and the pipe tests (the command-line table takes over ten minutes
-# under wine, the in-process comparison is not yet clean: both left to a run by hand), then the
-# sample's results file against this machine's byte for byte.
+# build's own: the unit tests, the pipe tests and the plot's window on Xvfb (compared with this
+# machine's build, built by the tests stage; in a second prefix of its own, about 50 s); the
+# command-line table takes over ten minutes under wine, the in-process comparison is not yet
+# clean: both left to a run by hand; then the sample's results file against this machine's byte
+# for byte.
 cross_windows() {
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
@@ -125,7 +127,8 @@ cross_windows() {
   cmp "$work/linux.txt" "$work/windows.txt"
   echo "windows: the sample's results file equals this machine's"
   rm -rf "$work"
-  wineserver -k || true  # the stage's own prefix only
+  wineserver -k || true  # the stage's own prefixes only
+  WINEPREFIX="$PWD/build-win/wineprefix-window" wineserver -k || true
 }
 
 bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"
