@@ -4,9 +4,10 @@ pixel for pixel, the picture this machine's program writes for the same nodes (-
 1024x768 desktop and 2x on 1600x1200; a key in the window ends the run with 0, ctrl+Pause with
 255, the close button (a WM_DELETE_WINDOW request, as on Linux) with 0, the window destroyed from
 outside and the desktop's end (WM_QUIT) with 69 and the display-lost line; each with the results
-file byte for byte as this machine's. On wine's console in a tmux pane the dialogue is typed and
-a key on the console ends the plot's wait; the dialogue with SPLINE_PLOT_PNG ends as a picture
-asked for on the command line does; with no display the run ends with the graphics failure.
+file byte for byte as this machine's; --plot on the command line opens the window too. On wine's
+console in a tmux pane the dialogue is typed and a key on the console or in the window ends the
+plot's wait; the dialogue with SPLINE_PLOT_PNG ends as a picture asked for on the command line
+does; with no display, or --plot-in=terminal, the run ends with the graphics failure.
 
 Wine runs in a prefix of the test's own (SPLINE_WINE_WINDOW_PREFIX, made when missing): a wine
 desktop takes the display of the process that started it, so it is ended after every case and no
@@ -27,7 +28,7 @@ from e2e_harness import (  # noqa: E402
     DISPLAY_LOST_LINE, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases, Failure, Pane, Workdir, Xvfb, answers,
     differing_pixels, environment, expect, find_window, image_size, kill_group, run_piped,
-    start_piped, wait_for)
+    wait_for)
 
 NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")  # Enter for the title screen, then both names
 STARTUP_S = 60
@@ -115,19 +116,21 @@ def finish(process, label):
     return out, err
 
 
-def window_run(screen, scale, key, expected_code, picture=False):
+def window_run(screen, scale, key, expected_code, picture=False, arguments=()):
     """The dialogue's names piped in (standard input then at its end), the plot in the window,
-    `key` there; with `picture`, SPLINE_PLOT_PNG asked for as well."""
-    label = f"{screen}, {key}" + (", SPLINE_PLOT_PNG" if picture else "")
+    `key` there; with `picture`, SPLINE_PLOT_PNG asked for as well. With `arguments`, the
+    program's command line (--plot) instead of the dialogue."""
+    label = f"{screen}, {key}" + (", SPLINE_PLOT_PNG" if picture else "") + "".join(
+        " " + a for a in arguments)
     with Xvfb(screen) as server, Workdir(prefix="spline-wwin-", nodes=SAMPLE_NODES) as work:
         trace = work.file("trace")
         more = {"SPLINE_PLOT_PNG": "memory.png"} if picture else {}
         env = wine_env(DISPLAY=server.display, SPLINE_PLOT_TRACE="trace", **more)
-        process = subprocess.Popen(wine_program(), cwd=work.path, stdin=subprocess.PIPE,
+        process = subprocess.Popen(wine_program(*arguments), cwd=work.path, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                    start_new_session=True)
         try:
-            process.stdin.write(NAMES)
+            process.stdin.write(b"" if arguments else NAMES)
             process.stdin.close()  # the end of standard input must not end the wait for a key
             process.stdin = None
             window = shoot_window(work, env, label, scale, trace)
@@ -223,21 +226,25 @@ def console_run(key_in):
                f"[{label}] the results file is this machine's byte for byte")
 
 
-def no_display_run():
-    """No DISPLAY: the window cannot be made; the graphics failure as on Linux."""
-    with Workdir(prefix="spline-wnodisp-", nodes=SAMPLE_NODES) as work:
-        done = run_piped(wine_program(), work.path, NAMES, wine_env(), timeout=60)
+def no_display_run(arguments=()):
+    """No DISPLAY: the window cannot be made; the graphics failure as on Linux. With arguments
+    that ask for no window, the same on a display (a window would wait for its key instead)."""
+    label = "no display" if not arguments else " ".join(arguments) + " on a display"
+    with Xvfb("1024x768x24") as server, Workdir(prefix="spline-wnodisp-", nodes=SAMPLE_NODES) as work:
+        env = wine_env(DISPLAY=server.display) if arguments else wine_env()
+        done = run_piped(wine_program(*arguments), work.path, b"" if arguments else NAMES, env,
+                         timeout=60)
         end_wine()
-        expect(done.returncode == EXIT_GRAPHICS_FAILURE, f"[no display] exit code 1 ({done.returncode})")
+        expect(done.returncode == EXIT_GRAPHICS_FAILURE, f"[{label}] exit code 1 ({done.returncode})")
         err = done.stderr.replace(b"\r\n", b"\n")
         first = GRAPHICS_FAILURE_LINE.encode() + b"\n"
         hint = err[len(first):]
         expect(err.startswith(first) and done.stdout == b"",
-               f"[no display] the device's error line first ({done.stdout!r} {done.stderr!r})")
+               f"[{label}] the device's error line first ({done.stdout!r} {done.stderr!r})")
         expect(hint.startswith(b"natspline: ") and hint.count(b"\n") == 1 and b"--png" in hint
                and b"SPLINE_PLOT_PNG" in hint,
-               f"[no display] then one hint naming --png and SPLINE_PLOT_PNG ({hint!r})")
-        expect(work.read("res.txt") == expected("results"), "[no display] the results file is complete")
+               f"[{label}] then one hint naming --png and SPLINE_PLOT_PNG ({hint!r})")
+        expect(work.read("res.txt") == expected("results"), f"[{label}] the results file is complete")
 
 
 def main():
@@ -258,12 +265,17 @@ def main():
                 ("1024x768x24", 1, "destroy", EXIT_DISPLAY_LOST),
                 ("1024x768x24", 1, "quit", EXIT_DISPLAY_LOST)):
         cases.add(f"window {row[0]}, {row[2]}", lambda row=row: window_run(*row))
+    cases.add("window 1024x768x24, --plot on the command line, F10",
+              lambda: window_run("1024x768x24", 1, "F10", EXIT_NORMAL,
+                                 arguments=("--plot", "nodes.dat", "res.txt")))
     cases.add("window 1024x768x24, Enter, SPLINE_PLOT_PNG",
               lambda: window_run("1024x768x24", 1, "Return", None, picture=True))
     for key_in in ("console", "window"):
         cases.add(f"wine's console and the window, a key in the {key_in}",
                   lambda key_in=key_in: console_run(key_in))
     cases.add("no display", no_display_run)
+    cases.add("--plot-in=terminal on a display: no window",
+              lambda: no_display_run(("--plot", "--plot-in=terminal", "nodes.dat", "res.txt")))
     return cases.run(selection)
 
 
