@@ -208,9 +208,10 @@ int WindowsGraphics::key_of(const MSG& message) {
   if (PeekMessageW(&character, window_, WM_CHAR, WM_DEADCHAR, PM_REMOVE))
     return character.message == WM_CHAR ? windows_window_character(static_cast<wchar_t>(character.wParam))
                                         : WINDOW_NO_KEY;  // a dead key waits for the next
-  if (PeekMessageW(&character, window_, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE))
-    return 0;  // Alt with a character key: an extended code
-  return 0;    // no character: cursor and function keys, and the like
+  // Alt with a character key (its character taken, so that it opens no menu), cursor and
+  // function keys, and the like: an extended code.
+  PeekMessageW(&character, window_, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE);
+  return 0;
 }
 
 int WindowsGraphics::poll_key(int timeout_ms) {
