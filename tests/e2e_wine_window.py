@@ -180,8 +180,9 @@ def expect_picture_end(work, label, code, err):
     expect(code == command_line_code,
            f"[{label}] exit code {code}, as for --png on the command line ({command_line_code})")
     if code == EXIT_NORMAL:
-        expect(work.read("memory.png") == expected("picture"),
-               f"[{label}] the dialogue's picture is this machine's byte for byte")
+        differing = differing_pixels(work.file("memory.png"), expected_picture(work, 1))
+        expect(differing == 0, f"[{label}] the dialogue's picture is this machine's pixel for pixel "
+                               f"({differing} pixels differ)")
     else:
         reason = command_line_err.replace(b"p.png", b"memory.png")
         expect(err == reason and b"cannot write the picture" in err and not work.exists("memory.png"),
