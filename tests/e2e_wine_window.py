@@ -227,6 +227,33 @@ def console_run(key_in):
                f"[{label}] the results file is this machine's byte for byte")
 
 
+def console_plot_run():
+    """`--plot INPUT RESULTS` with standard input on wine's console (a tmux pane): the console is
+    read raw, key by key, the window painted meanwhile; a key there ends the run with 0. (Wine's
+    console clears the pane as it starts: that the console draws nothing is not seen here.)"""
+    if shutil.which("tmux") is None:
+        raise Failure("needs tmux")
+    label = "--plot on wine's console"
+    with Xvfb("1024x768x24") as server, Workdir(prefix="spline-wcplot-", nodes=SAMPLE_NODES) as work:
+        env = wine_env(DISPLAY=server.display, SPLINE_PLOT_TRACE="trace", LC_ALL="C.UTF-8")
+        command = ("wine " + shlex.quote(PROGRAM) + " --plot nodes.dat res.txt; "
+                   "echo $? > exit-code.tmp; mv exit-code.tmp exit-code.txt")
+        pane = Pane(command, work.path, env)
+        try:
+            shoot_window(work, env, label, 1, work.file("trace"))
+            expect(not work.exists("exit-code.txt"), f"[{label}] the run waits for a key")
+            pane.send("q")
+            ended = pane.wait(lambda: work.exists("exit-code.txt"), timeout=20)
+            expect(ended, f"[{label}] a key on the console ends the run")
+            code = work.read("exit-code.txt").decode().strip() if ended else "none"
+        finally:
+            pane.close()
+            end_wine()
+        expect(code == str(EXIT_NORMAL), f"[{label}] exit code 0 ({code})")
+        expect(work.read("res.txt") == expected("results"),
+               f"[{label}] the results file is this machine's byte for byte")
+
+
 def no_display_run(arguments=()):
     """No DISPLAY: the window cannot be made; the graphics failure as on Linux. With arguments
     that ask for no window, the same on a display (a window would wait for its key instead)."""
@@ -274,6 +301,7 @@ def main():
     for key_in in ("console", "window"):
         cases.add(f"wine's console and the window, a key in the {key_in}",
                   lambda key_in=key_in: console_run(key_in))
+    cases.add("--plot on wine's console, a key there", console_plot_run)
     cases.add("no display", no_display_run)
     cases.add("--plot-in=terminal on a display: no window",
               lambda: no_display_run(("--plot", "--plot-in=terminal", "nodes.dat", "res.txt")))
