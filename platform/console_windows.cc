@@ -100,7 +100,7 @@ void windows_console_keys(const INPUT_RECORD& record, std::deque<ConsoleKey>& ke
   for (unsigned i = 0; i < repeats; ++i) keys.push_back(key);
 }
 
-std::unique_ptr<WindowsConsole> WindowsConsole::open() {
+std::unique_ptr<WindowsConsole> WindowsConsole::open(bool draws) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD input_mode = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &input_mode))
@@ -129,8 +129,10 @@ std::unique_ptr<WindowsConsole> WindowsConsole::open() {
     CloseHandle(output);
     return nullptr;
   }
-  return std::unique_ptr<WindowsConsole>(
+  std::unique_ptr<WindowsConsole> console(
       new WindowsConsole(input, output, input_mode, output_mode, buffer, cursor));
+  console->draws_ = draws;
+  return console;
 }
 
 WindowsConsole::WindowsConsole(HANDLE input, HANDLE output, DWORD input_mode, DWORD output_mode,
@@ -172,7 +174,7 @@ void WindowsConsole::write_text(const wchar_t* text, size_t length) {
 }
 
 void WindowsConsole::present() {
-  if (restored_) return;
+  if (restored_ || !draws_) return;
   if (redraw_all_) {
     // As a terminal's screen is emptied: the window's rows, in the colours of before the run.
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -259,7 +261,7 @@ void WindowsConsole::discard_pending_keys() {
 
 bool WindowsConsole::show_standard_output_text(const char* text, size_t length) {
   DWORD mode = 0;
-  if (restored_ || !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return false;
+  if (restored_ || !draws_ || !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return false;
   int row = cursor_row();
   write_over_screen(text, length);
   if (row > rows_ || columns_ < CONSOLE_COLUMNS) {  // not all of it can be seen: repeat it later

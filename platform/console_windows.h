@@ -29,8 +29,10 @@ void windows_console_keys(const INPUT_RECORD& record, std::deque<ConsoleKey>& ke
 class WindowsConsole : public ConsoleScreen {
  public:
   // Opens the console of standard input and its screen buffer (CONOUT$), keeps their modes, the
-  // buffer's colours and cursor, and switches the input to raw keys.
-  static std::unique_ptr<WindowsConsole> open();
+  // buffer's colours and cursor, and switches the input to raw keys. draws: false for a console
+  // that only reads keys raw and shows nothing of its screen (its reports are written when the
+  // console is given back).
+  static std::unique_ptr<WindowsConsole> open(bool draws = true);
   ~WindowsConsole() override;
 
   bool show_standard_output_text(const char* text, size_t length) override;
@@ -58,6 +60,7 @@ class WindowsConsole : public ConsoleScreen {
   DWORD saved_output_mode_;
   CONSOLE_SCREEN_BUFFER_INFO saved_buffer_;
   CONSOLE_CURSOR_INFO saved_cursor_;
+  bool draws_ = true;
   bool restored_ = false;
   bool drawn_ = false;
   bool redraw_all_ = true;

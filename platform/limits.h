@@ -26,7 +26,7 @@ constexpr int EXIT_GRAPHICS_FAILURE = 1;   // the graphics line at the console's
 constexpr int EXIT_TOO_MANY_NODES = 8;     // the message at the console's cursor
 constexpr int EXIT_USAGE = 64;             // a usage error of the command line
 constexpr int EXIT_DATA_REFUSED = 65;      // data the program refuses before it opens anything
-constexpr int EXIT_DISPLAY_LOST = 69;      // the display lost during the plot
+constexpr int EXIT_DISPLAY_LOST = 69;      // the display (Windows: the window) lost during the plot
 constexpr int EXIT_UNEXPECTED = 70;        // an unexpected exception
 constexpr int EXIT_PICTURE_REFUSED = 73;   // a picture refused or not writable
 // + SIGHUP, SIGQUIT, SIGPIPE, SIGTERM: 129, 131, 141, 143; and the signals with no meaning of their

@@ -104,12 +104,14 @@ benchmarks() {
 
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
 # build's own: the unit tests, the pipe tests, the command-line table, the in-process comparison,
-# the dialogue on wine's console in a tmux pane and the ends on a console shared with the test on a
-# pseudo-terminal, then the sample's results file against this machine's byte for byte; then the
-# zip and the installer made with cpack, installed, run and uninstalled
-# (tests/windows_package_test.py, a prefix of its own). One wine server of the prefix is kept for
-# the whole stage (a program started without one waits nine tenths of a second for its own), wine's
-# services started on /dev/null so that they hold no test's pipes; it is ended with the stage.
+# the dialogue on wine's console in a tmux pane, the ends on a console shared with the test on a
+# pseudo-terminal and the plot's window on Xvfb (compared with this machine's build, built by the
+# tests stage; in a second prefix of its own), then the sample's results file against this
+# machine's byte for byte; then the zip and the installer made with cpack, installed, run and
+# uninstalled (tests/windows_package_test.py, a prefix of its own). One wine server of the prefix
+# is kept for the whole stage (a program started without one waits nine tenths of a second for its
+# own), wine's services started on /dev/null so that they hold no test's pipes; it is ended with
+# the stage.
 cross_windows() {
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
@@ -129,7 +131,8 @@ cross_windows() {
   echo "windows: the sample's results file equals this machine's"
   rm -rf "$work"
   python3 tests/windows_package_test.py build-win build/natspline
-  wineserver -k || true  # the stage's own prefix only
+  wineserver -k || true  # the stage's own prefixes only
+  WINEPREFIX="$PWD/build-win/wineprefix-window" wineserver -k || true
 }
 
 bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"

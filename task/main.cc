@@ -1,7 +1,8 @@
 // Program entry: the command line read, the last nets installed, the console and the graphics
 // device picked for where the program runs, and what the program's run ends with returned.
 // On Windows: the command line and the environment as UTF-8, the Windows console for the dialogue
-// when standard input is a console (else the headless one), no window.
+// and the command line's key wait when standard input is a console (else the headless one), the
+// plot in a window of the desktop.
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -22,7 +23,7 @@
 #include "task/program.h"
 #ifdef _WIN32
 #include "platform/console_windows.h"
-#include "platform/graphics_no_display.h"
+#include "platform/graphics_windows.h"
 #include "platform/text_file_windows.h"
 #else
 #include "platform/console_terminal.h"
@@ -142,16 +143,23 @@ int main(int argc, char** argv) {
   install_last_nets();
 #ifdef _WIN32
   // The dialogue is drawn on the console when standard input is one; a scripted run (input from
-  // a pipe or a file) gets the headless console. The command line's key wait reads standard input
-  // through the headless console; no window, the plot only drawn for its pictures.
+  // a pipe or a file) gets the headless console. The command line's key wait reads the console
+  // raw, drawing nothing, unless the nodes come from standard input. The plot opens a window for the dialogue and the key wait
+  // (not with --plot-in=terminal or SPLINE_PLOT_IN=terminal: this console shows no pictures);
+  // SPLINE_PLOT_TRACE, for tests, traces its frames.
   // A report for a console standard output is shown in the report's encoding.
   files.set_report_cp866(!request.utf8);
   std::unique_ptr<WindowsConsole> windows_console;
-  if (request.dialogue) windows_console = WindowsConsole::open();
+  if (request.dialogue || (request.key_wait && !line.input_is_standard))
+    windows_console = WindowsConsole::open(request.dialogue);
   HeadlessConsole headless(files);
   Console& console = windows_console ? static_cast<Console&>(*windows_console) : headless;
   Messages messages;
-  NoDisplayGraphics graphics(console, request.pictures);
+  std::string plot_in = line.plot_in, trace;
+  if (plot_in.empty()) environment_value("SPLINE_PLOT_IN", plot_in);
+  environment_value("SPLINE_PLOT_TRACE", trace);
+  WindowsGraphics graphics(console, request.pictures,
+                           (request.dialogue || request.key_wait) && plot_in != "terminal", trace);
   return run_program(request, console, graphics, files, messages);
 #else
   // The dialogue is drawn on a terminal; a scripted run (input from a pipe or a file) gets the
