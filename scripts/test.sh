@@ -120,10 +120,12 @@ cross_windows() {
     -E 'end_to_end_command_line|end_to_end_in_process|end_to_end_wine_console'
   local work
   work=$(mktemp -d)
-  build/natspline sample/nodes.dat "$work/linux.txt"
-  wine build-win/natspline.exe sample/nodes.dat "$work/windows.txt"
+  build/natspline --png "$work/linux.png" sample/nodes.dat "$work/linux.txt"
+  wine build-win/natspline.exe --png "$work/windows.png" sample/nodes.dat "$work/windows.txt"
   cmp "$work/linux.txt" "$work/windows.txt"
   echo "windows: the sample's results file equals this machine's"
+  cmp "$work/linux.png" "$work/windows.png"
+  echo "windows: the sample's PNG picture equals this machine's"
   rm -rf "$work"
   wineserver -k || true  # the stage's own prefix only
 }
