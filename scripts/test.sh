@@ -105,7 +105,7 @@ benchmarks() {
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
 # build's own: the unit tests and the pipe tests (the command-line table takes over ten minutes
 # under wine, the in-process comparison is not yet clean: both left to a run by hand), then the
-# sample's results file against this machine's byte for byte.
+# sample's results file and PNG picture against this machine's byte for byte.
 cross_windows() {
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
