@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +125,14 @@ TEST(MemoryGraphics, RefusedLineStylesChangeNothing) {
   EXPECT_FALSE(g.lines()[1].thick);
 }
 
+// A new empty folder in the temporary directory.
+std::string new_folder() {
+  std::string path = make_temp_path();
+  remove_file(path);
+  std::filesystem::create_directory(path);
+  return path;
+}
+
 // Reads a PNG as 8-bit RGB through libpng's simple interface.
 std::vector<uint8_t> read_rgb(const std::string& path, unsigned& width, unsigned& height) {
   png_image image{};
@@ -140,10 +147,7 @@ std::vector<uint8_t> read_rgb(const std::string& path, unsigned& width, unsigned
 }
 
 TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
-  char path[] = "/tmp/spline-picture-XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);  // cppcheck-suppress resourceLeak ; returns only when there is no fd
-  ::close(fd);
+  std::string path = make_temp_path();
   CountingConsole console;
   MemoryGraphics g(console, PictureFiles{path, ""});
   int driver = 0, mode = 0;
@@ -164,7 +168,7 @@ TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
 
   unsigned width = 0, height = 0;
   std::vector<uint8_t> rgb = read_rgb(path, width, height);
-  unlink(path);
+  remove_file(path);
   ASSERT_EQ(width, 640u);
   ASSERT_EQ(height, 480u);
   int differing = 0;
@@ -175,8 +179,7 @@ TEST(MemoryGraphics, CloseWritesThePictureAndEmptiesTheTextScreen) {
 // Both pictures at once: the PNG and the SVG with one line a segment; a picture that cannot be
 // written ends the run with EXIT_PICTURE_REFUSED and its reason, after graphics mode was left.
 TEST(MemoryGraphics, PicturesOfBothKindsAndAPictureThatCannotBeWritten) {
-  std::string folder = testing::TempDir() + "spline-pictures-" + std::to_string(getpid());
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string folder = new_folder();
   CountingConsole console;
   MemoryGraphics g(console, PictureFiles{folder + "/p.png", folder + "/p.svg"});
   int driver = 0, mode = 0;
@@ -203,9 +206,7 @@ TEST(MemoryGraphics, PicturesOfBothKindsAndAPictureThatCannotBeWritten) {
       << end.diagnostic;
   EXPECT_FALSE(unwritable.initialised());
   EXPECT_EQ(other.screen_clears, 1);
-  unlink((folder + "/p.png").c_str());
-  unlink((folder + "/p.svg").c_str());
-  rmdir(folder.c_str());
+  std::filesystem::remove_all(folder);
 }
 
 // A PNG picture asked for where libpng cannot be opened: the run ends with EXIT_PICTURE_REFUSED
@@ -214,8 +215,7 @@ TEST(MemoryGraphics, APngPictureWithoutLibpngEndsTheRunWith73) {
 #ifdef SPLINE_PNG_LINKED
   GTEST_SKIP() << "libpng is linked into this build";
 #endif
-  std::string folder = testing::TempDir() + "spline-nolibpng-" + std::to_string(getpid());
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string folder = new_folder();
   CountingConsole console;
   PictureFiles pictures{folder + "/p.png", "", "libpng-not-here.so.16"};
   MemoryGraphics g(console, pictures);
@@ -231,7 +231,7 @@ TEST(MemoryGraphics, APngPictureWithoutLibpngEndsTheRunWith73) {
       << end.diagnostic;
   EXPECT_FALSE(g.initialised());
   EXPECT_EQ(console.screen_clears, 1);
-  EXPECT_NE(access((folder + "/p.png").c_str(), F_OK), 0);
-  rmdir(folder.c_str());
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::filesystem::remove_all(folder);
 }
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -294,78 +293,11 @@ TEST(PictureFile, AFifoIsWrittenInPlace) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"fifo"});
 }
 
-// The colour indices of a 640x480 test picture: bands of every colour and a diagonal.
-std::vector<uint8_t> test_pixels() {
-  std::vector<uint8_t> pixels(640 * 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) pixels[y * 640 + x] = x == y ? 15 : (x / 40 + y / 30) % 16;
-  return pixels;
-}
-
-TEST(PngPicture, LibpngReadsBackTheIndexedPicturePixelForPixel) {
+// libpng's own write fails (a picture of noise is far more than a FIFO holds, and its reader
+// leaves after one byte): the errno comes back, nothing is said, and no file is made. The
+// pictures read back and the pictures refused before libpng writes: png_file_test.cc.
+TEST(PngPicture, LibpngsOwnFailedWriteGivesItsErrnoAndSaysNothing) {
   Folder folder;
-  std::string path = folder / "plot.png";
-  write_bytes(path, "old picture");
-  const std::vector<uint8_t> pixels = test_pixels();
-  Rgb palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = STANDARD_PALETTE[i];
-  palette[0] = STANDARD_PALETTE[1];  // the background colour shown by index 0
-  ASSERT_EQ(write_png_picture(path, pixels.data(), 640, 480, palette), 0);
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"plot.png"});
-
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
-  EXPECT_EQ(image.width, 640u);
-  EXPECT_EQ(image.height, 480u);
-  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP);
-  EXPECT_EQ(image.colormap_entries, 16u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
-  int differing = 0;
-  for (size_t i = 0; i < pixels.size(); ++i)
-    differing += !(Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]} == palette[pixels[i]]);
-  EXPECT_EQ(differing, 0);
-}
-
-// libpng is opened only when a picture is written; one that cannot be opened (a system without
-// it) is ELIBACC with the loader's reason, and the file at the path keeps its bytes.
-TEST(PngPicture, ALibpngThatCannotBeOpenedIsElibaccAndLeavesTheOldFile) {
-#ifdef SPLINE_PNG_LINKED
-  GTEST_SKIP() << "libpng is linked into this build";
-#endif
-  Folder folder;
-  std::string path = folder / "plot.png";
-  write_bytes(path, "old picture");
-  const std::vector<uint8_t> pixels = test_pixels();
-  std::string reason;
-  EXPECT_EQ(write_png_picture(path, pixels.data(), 640, 480, STANDARD_PALETTE,
-                              "libpng-not-here.so.16", &reason),
-            PNG_LIBRARY_MISSING);
-  EXPECT_NE(reason.find("libpng-not-here.so.16"), std::string::npos) << reason;
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"plot.png"});
-  EXPECT_EQ(read_bytes(path), "old picture");
-  // The system's libpng by its name, as by default.
-  EXPECT_EQ(write_png_picture(path, pixels.data(), 640, 480, STANDARD_PALETTE, "libpng16.so.16"),
-            0);
-  EXPECT_NE(read_bytes(path), "old picture");
-}
-
-TEST(PngPicture, AFailedPictureLeavesTheOldFile) {
-  Folder folder;
-  std::string path = folder / "plot.png";
-  write_bytes(path, "old picture");
-  const std::vector<uint8_t> pixels = test_pixels();
-  EXPECT_EQ(write_png_picture(path, pixels.data(), 0, 480, STANDARD_PALETTE), EINVAL);
-  EXPECT_EQ(write_png_picture(path, nullptr, 640, 480, STANDARD_PALETTE), EINVAL);
-  EXPECT_EQ(
-      write_png_picture(folder / "missing/plot.png", pixels.data(), 640, 480, STANDARD_PALETTE),
-      ENOENT);
-  EXPECT_EQ(read_bytes(path), "old picture");
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"plot.png"});
-  // libpng's own write fails (a picture of noise is far more than a FIFO holds, and its reader
-  // leaves after one byte): the errno comes back, and nothing is said.
   std::vector<uint8_t> noise(640 * 480);
   unsigned state = 1;
   for (uint8_t& pixel : noise) pixel = (state = state * 1103515245u + 12345u) >> 28;
@@ -385,5 +317,6 @@ TEST(PngPicture, AFailedPictureLeavesTheOldFile) {
   EXPECT_EQ(write_png_picture(fifo, noise.data(), 640, 480, STANDARD_PALETTE), EPIPE);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   leaving.join();
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"fifo"});
 }
 }  // namespace

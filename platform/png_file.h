@@ -1,6 +1,6 @@
 // Pictures of the graphics screen as PNG files: 16-colour indexed images written through libpng,
-// which is opened only here (platform/png_library.h). A picture that cannot be written gives the
-// errno that stopped it and leaves no file behind.
+// opened only here (platform/png_library.h; linked in on Windows). A picture that cannot be
+// written gives the errno that stopped it and leaves no file behind.
 #pragma once
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 // libpng, opened only when a PNG picture is written: a run that writes none starts without it.
 // With SPLINE_PNG_LINKED (a build that links libpng into the program, as where no run-time
-// loading of the system's copy is wanted) the table holds the linked functions.
+// loading of the system's copy is wanted, and the Windows build, whose libpng is a static
+// library) the table holds the linked functions.
 #pragma once
 
 #include <png.h>

@@ -106,8 +106,8 @@ benchmarks() {
 # build's own: the unit tests, the pipe tests, the command-line table, the in-process comparison,
 # the dialogue on wine's console in a tmux pane, the ends on a console shared with the test on a
 # pseudo-terminal and the plot's window on Xvfb (compared with this machine's build, built by the
-# tests stage; in a second prefix of its own), then the sample's results file against this
-# machine's byte for byte; then the zip and the installer made with cpack, installed, run and
+# tests stage; in a second prefix of its own), then the sample's results file and PNG
+# picture against this machine's byte for byte; then the zip and the installer made with cpack, installed, run and
 # uninstalled (tests/windows_package_test.py, a prefix of its own). One wine server of the prefix
 # is kept for the whole stage (a program started without one waits nine tenths of a second for its
 # own), wine's services started on /dev/null so that they hold no test's pipes; it is ended with
@@ -125,10 +125,12 @@ cross_windows() {
   ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 300
   local work
   work=$(mktemp -d)
-  build/natspline sample/nodes.dat "$work/linux.txt"
-  wine build-win/natspline.exe sample/nodes.dat "$work/windows.txt"
+  build/natspline --png "$work/linux.png" sample/nodes.dat "$work/linux.txt"
+  wine build-win/natspline.exe --png "$work/windows.png" sample/nodes.dat "$work/windows.txt"
   cmp "$work/linux.txt" "$work/windows.txt"
   echo "windows: the sample's results file equals this machine's"
+  cmp "$work/linux.png" "$work/windows.png"
+  echo "windows: the sample's PNG picture equals this machine's"
   rm -rf "$work"
   python3 tests/windows_package_test.py build-win build/natspline
   wineserver -k || true  # the stage's own prefixes only

@@ -149,6 +149,16 @@ long long round_to_integer(Extended x, long long limit) {
 #endif
 }
 
+void enter_extended_precision() {
+#if !SPLINE_EXTENDED_IN_SOFTWARE && (defined(__x86_64__) || defined(__i386__))
+  constexpr uint16_t PRECISION_64_BITS = 0x0300;  // the control word's precision field, bits 8-9
+  uint16_t control = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  control |= PRECISION_64_BITS;
+  __asm__ volatile("fldcw %0" : : "m"(control));
+#endif
+}
+
 bool is_zero(Real r) { return Extended(r) == Extended(0); }
 bool is_negative(Real r) { return Extended(r) < Extended(0); }
 

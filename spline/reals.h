@@ -110,6 +110,11 @@ long long round_to_integer(Extended x, long long limit);
 bool is_zero(Real r);
 bool is_negative(Real r);
 
+// Makes this thread evaluate formulas in the full extended format: where that is the x87 unit,
+// its precision control is set to the 64-bit significand (a thread that Windows creates starts
+// at 53 bits); elsewhere, and in the software format, nothing. Called where a run starts.
+void enter_extended_precision();
+
 // Ends the run for a division by zero: 207 when the dividend is zero too, else 200.
 [[noreturn]] void division_by_zero(Extended dividend);
 

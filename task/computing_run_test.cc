@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
@@ -147,5 +149,56 @@ TEST(ComputingRun, SaysWhatTheProgramSays) {
                   ": a 102nd node: at most 101 nodes are read; the results file holds the first "
                   "101\n");
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The sample's run on a thread of its own whose x87 unit was set to the given precision (the
+// control word's bits 8-9) before the run: a thread that Windows creates starts at 53 bits.
+ComputingRun run_at_precision(const std::string& input, uint16_t precision) {
+  ComputingRun run;
+  std::thread thread([&] {
+    uint16_t control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    control = static_cast<uint16_t>((control & ~0x0300) | precision);
+    __asm__ volatile("fldcw %0" : : "m"(control));
+    run = compute_from_bytes(input);
+  });
+  thread.join();
+  return run;
+}
+#endif
+
+// The run gives the same bytes whatever precision its thread started with: the numerics set
+// the full extended precision for themselves. The sample's report shows three decimals, which
+// hide it; nodes on a line but for 2^70 in 2^101, over widths of 3 (thirds, rounded), leave c[2]
+// to the cancellation of two slopes, where 53 bits leave about 23 right.
+TEST(ComputingRun, AThreadStartedAtLowerPrecisionGivesTheSameBytes) {
+#if defined(__x86_64__) || defined(__i386__)
+  const struct {
+    const char* what;
+    std::string input;
+  } inputs[] = {
+      {"the sample", read_bytes(std::string(SPLINE_SOURCE_DIR) + "/sample/nodes.dat")},
+      {"slopes that cancel",
+       "0 0\n3 1267650600228229401496703205376\n6 2535301201637050423710817714176\n"},
+  };
+  const struct {
+    const char* what;
+    uint16_t precision;
+  } lower[] = {{"53 bits, a new Windows thread", 0x0200}, {"24 bits", 0x0000}};
+  for (const auto& input : inputs) {
+    // The reference at 64 bits, as mingw's main thread and Linux's threads start.
+    const ComputingRun full = run_at_precision(input.input, 0x0300);
+    ASSERT_EQ(full.exit_code, 0) << input.what << ": " << full.standard_error;
+    ASSERT_NE(full.results.find("X[2]"), std::string::npos) << input.what;
+    for (const auto& c : lower) {
+      ComputingRun run = run_at_precision(input.input, c.precision);
+      EXPECT_EQ(run.exit_code, 0) << input.what << ", " << c.what;
+      EXPECT_EQ(run.results, full.results) << input.what << ", " << c.what;
+    }
+  }
+#else
+  GTEST_SKIP() << "no x87 unit on this processor";
+#endif
 }
 }  // namespace

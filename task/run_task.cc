@@ -3,6 +3,7 @@
 #include "platform/limits.h"
 #include "platform/run_end.h"
 #include "screens/plot.h"
+#include "spline/reals.h"
 #include "task/evaluation.h"
 #include "task/loading.h"
 #include "task/results_file.h"
@@ -33,6 +34,7 @@ void load_named(const RunRequest& request, Console& console, TextFiles& files,
 
 void run_task(const RunRequest& request, Console& console, Graphics& graphics, TextFiles& files,
               Messages& messages) {
+  enter_extended_precision();  // whatever thread runs it
   ProblemData problem;
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];

@@ -166,23 +166,13 @@ def without_reasons(text):
     return SYSTEM_REASON.sub(b"': <reason> (run-time error", text)
 
 
-def no_png_on_windows(arguments, env):
-    """The Windows build has no libpng yet: a run that asks for a PNG picture is not compared."""
-    asked = any(argument.startswith("--png") for argument in arguments) or \
-        (env or {}).get("SPLINE_PLOT_PNG", "").endswith(".png")
-    if asked and emulated_windows():
-        raise Skipped("the Windows build has no PNG pictures yet (they end with 73)")
-
-
 def run(work, *arguments, stdin=b"", env=None):
-    no_png_on_windows(arguments, env)
     return run_piped([PROGRAM] + list(arguments), work.path, stdin, env=env)
 
 
 def run_with_files(work, arguments, stdin_name=None, stdout_name=None):
     """A run in a session of its own whose standard input is read from a file of the folder, or
     whose standard output is written to one; the other streams on pipes."""
-    no_png_on_windows(arguments, None)
     stdin = open(work.file(stdin_name), "rb") if stdin_name else subprocess.DEVNULL
     stdout = open(work.file(stdout_name), "wb") if stdout_name else subprocess.PIPE
     try:
@@ -980,7 +970,6 @@ def dialogue_picture_refused(picture, results_exists, replaced):
     ("x.png writes a PNG picture, the one --png writes", "x.png", "--png", PNG_PICTURE),
 ])
 def dialogue_picture(picture, option, kind):
-    no_png_on_windows([option], None)
     with folder() as work:
         before = snapshot(work)
         done = run_piped(PROGRAM, work.path, answers("nodes.dat", "r.txt"),
