@@ -112,9 +112,17 @@ benchmarks() {
 # is kept for the whole stage (a program started without one waits nine tenths of a second for its
 # own), wine's services started on /dev/null so that they hold no test's pipes; it is ended with
 # the stage.
-cross_windows() {
+cross_windows() (
   export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
   mkdir -p build-win
+  # The stage's own prefixes' servers ended first (a run stopped half-way leaves its persistent
+  # one, which `wineserver -w` below would wait for) and at every end, failed or not.
+  end_wine() {
+    wineserver -k 2>/dev/null || true
+    WINEPREFIX="$PWD/build-win/wineprefix-window" wineserver -k 2>/dev/null || true
+  }
+  end_wine
+  trap end_wine EXIT
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w  # the prefix's first server gone: `wineserver -p` starts none beside another
   wineserver -p </dev/null >/dev/null 2>&1
@@ -133,9 +141,7 @@ cross_windows() {
   echo "windows: the sample's PNG picture equals this machine's"
   rm -rf "$work"
   python3 tests/windows_package_test.py build-win build/natspline
-  wineserver -k || true  # the stage's own prefixes only
-  WINEPREFIX="$PWD/build-win/wineprefix-window" wineserver -k || true
-}
+)
 
 bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"
 stage tests build_and_test

@@ -157,13 +157,16 @@ def expect_folder(work, before, created, what=""):
                    [repr(after[name][:200])])
 
 
-# The system's reason for a failed file ("': No such file or directory (run-time error 002)"):
-# the one part of standard error that the Windows program may word otherwise.
+# The system's reason for a failed file ("': No such file or directory (run-time error 002)") or
+# picture ("cannot write the picture 'x/p.png': Not a directory"): the one part of standard error
+# that the Windows program may word otherwise (Windows says "path not found" below a plain file).
 SYSTEM_REASON = re.compile(rb"': [^'\n]+? \(run-time error")
+PICTURE_REASON = re.compile(rb"(cannot write the picture '[^'\n]*'): [^\n]+\n")
 
 
 def without_reasons(text):
-    return SYSTEM_REASON.sub(b"': <reason> (run-time error", text)
+    text = SYSTEM_REASON.sub(b"': <reason> (run-time error", text)
+    return PICTURE_REASON.sub(rb"\1: <reason>\n", text)
 
 
 def run(work, *arguments, stdin=b"", env=None):

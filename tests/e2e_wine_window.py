@@ -167,8 +167,13 @@ def png_refused():
     """Whether this build refuses PNG pictures: the same picture asked for on the command line."""
     if "png" not in REFERENCE:
         with Workdir(prefix="spline-wpng-", nodes=SAMPLE_NODES) as work:
-            done = run_piped(wine_program("--png", "p.png", "nodes.dat", "r.txt"), work.path,
-                             env=wine_env(), timeout=60)
+            try:
+                done = run_piped(wine_program("--png", "p.png", "nodes.dat", "r.txt"), work.path,
+                                 env=wine_env(), timeout=60)
+            finally:
+                # Its server and desktop, made without a display, would outlive the run for a
+                # few seconds and take in the next case's program: no window could be made there.
+                end_wine()
             REFERENCE["png"] = (done.returncode, done.stderr)
     return REFERENCE["png"]
 
