@@ -69,7 +69,7 @@ cross_arm64() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON
   cmake --build build-arm64 -j "$jobs"
   ctest --test-dir build-arm64 --output-on-failure -j "$jobs" --timeout 300 \
-    -E 'SdlWindow|SdlEarlyStart|PngPicture.AFailed|PictureFile|ACrashGivesTheTerminalBack'
+    -E 'SdlWindow|SdlEarlyStart|PngPicture.LibpngsOwnFailedWrite|PictureFile|ACrashGivesTheTerminalBack'
   local work
   work=$(mktemp -d)
   for machine in build build-arm64; do
