@@ -44,14 +44,25 @@ PALETTE = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170
            (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 
 # Inside xterm: the terminal's modes, the program, its exit code, the modes again; then xterm is
-# kept open (its screen can be looked at) until the test ends it.
+# kept open (its screen can be looked at) until the test ends it. The files the test waits for
+# appear whole (written under another name, then moved): the test reads one as soon as it is there.
 WRAPPER = """stty -a > stty-before
-echo "$WINDOWID" > window-id
+echo "$WINDOWID" > window-id.tmp && mv window-id.tmp window-id
 "$@" 2> err.txt
-echo $? > rc
-stty -a > stty-after
+echo $? > rc.tmp && mv rc.tmp rc
+stty -a > stty-after.tmp && mv stty-after.tmp stty-after
 exec sleep 60
 """
+
+
+def expect_modes_kept(workdir):
+    """The terminal's modes inside xterm (stty -a) after the run as before it, lines that differ
+    shown."""
+    def modes(name):
+        return workdir.read(name).decode(errors="replace").splitlines()
+    before, after = modes("stty-before"), modes("stty-after")
+    differing = [f"before: {b!r} after: {a!r}" for b, a in zip(before, after) if a != b]
+    expect(before == after, "stty -a inside xterm as before the run", differing or [after])
 
 
 def rgb_of(path, crop=None):
@@ -179,8 +190,7 @@ def plot_case(options, reduced_to):
         finally:
             run.close()
         expect(code == EXIT_NORMAL, "a key in xterm's window ends the run with 0", [code])
-        expect(workdir.read("stty-after") == workdir.read("stty-before"),
-               "stty -a inside xterm as before the run")
+        expect_modes_kept(workdir)
         _, _, after_rgb = rgb_of(after)
         expect(LIGHT_CYAN not in indices_of(after_rgb, PALETTE),
                "the picture is gone with the alternate screen")
@@ -218,8 +228,7 @@ def plain_xterm():
         log = workdir.read("xterm.log") if workdir.exists("xterm.log") else b""
         expect(GRAPHICS_FAILURE_LINE.encode() in log, "the BGI line on xterm's screen (its log)",
                [log[-300:]])
-        expect(workdir.read("stty-after") == workdir.read("stty-before"),
-               "stty -a inside xterm as before the run")
+        expect_modes_kept(workdir)
 
 
 cases = Cases()
