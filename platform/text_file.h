@@ -65,7 +65,8 @@ class TextFiles {
   // True when the two names denote one file, however spelled (for a name that does not exist
   // yet: the same place in the same folder).
   virtual bool same_file(const std::string& a, const std::string& b) = 0;
-  // True when the name denotes the file that the standard input (0) or output (1) is.
+  // True when the name (empty: the standard input) denotes the regular file that the standard
+  // input (0) or output (1) is.
   virtual bool is_standard_stream(const std::string& name, int stream) = 0;
   // The system's errno of the last failure (for the message a person reads), 0 when unknown.
   virtual int failure_errno() const = 0;

@@ -252,7 +252,8 @@ std::string place_of(std::string name) {
 
 bool SystemTextFiles::is_standard_stream(const std::string& name, int stream) {
   struct stat named, standard;
-  return stat(name.c_str(), &named) == 0 && fstat(stream, &standard) == 0 &&
+  int found = name.empty() ? fstat(STDIN_FILENO, &named) : stat(name.c_str(), &named);
+  return found == 0 && fstat(stream, &standard) == 0 &&
          S_ISREG(standard.st_mode) && named.st_dev == standard.st_dev &&
          named.st_ino == standard.st_ino;
 }

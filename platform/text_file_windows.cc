@@ -434,7 +434,8 @@ bool SystemTextFiles::can_read_now(int handle) {
 }
 
 bool SystemTextFiles::is_standard_stream(const std::string& name, int stream) {
-  return same_identity(identity_of_name(name), identity_of(standard_handle(stream)));
+  FileIdentity named = name.empty() ? identity_of(standard_handle(0)) : identity_of_name(name);
+  return same_identity(named, identity_of(standard_handle(stream)));
 }
 
 bool SystemTextFiles::same_file(const std::string& a, const std::string& b) {

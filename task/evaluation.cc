@@ -5,24 +5,34 @@
 #include "task/decimal.h"
 #include "task/loading.h"
 
-void evaluate_points(TextFiles& files, const std::string& name, const ProblemData& problem) {
+void open_points(TextFiles& files, Points& points, const InputFile& input) {
+  input_open(points.file, files, points.name.data(), points.name.size());
+  check_input(points.file, PLACE_OPEN_INPUT);
+  // Both are open, so the device keeps the run-time error line off a standard output they are.
+  const InputFile* read[] = {&points.file, &input};
+  const char* what[] = {"points file", "input data file"};
+  for (int i = 0; i < 2; ++i)
+    if (files.is_standard_stream(read[i]->name, 1))
+      runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
+                    "'(standard output)' is the " + std::string(what[i]) + " '" +
+                        shown_name(*read[i]) + "' itself: the values are not written into it");
+  output_create(points.values, files, "", 0, points.file);  // the standard output
+  check_output(points.values, PLACE_CREATE_RESULTS);
+}
+
+void evaluate_points(Points& points, const ProblemData& problem) {
   if (problem.n < 1)
     end_run(EXIT_DATA_REFUSED, "points can be evaluated only on two nodes or more; the input "
                                "data holds " + std::to_string(problem.n + 1));
-  InputFile points;
-  input_open(points, files, name.data(), name.size());
-  check_input(points, PLACE_OPEN_INPUT);
-  OutputFile out;
-  InputFile none;
-  output_create(out, files, "", 0, none);  // the standard output
-  check_output(out, PLACE_CREATE_RESULTS);
+  InputFile& file = points.file;
+  OutputFile& out = points.values;
   for (;;) {
-    bool at_end = at_end_of_data(points);
-    check_input(points, PLACE_END_OF_FILE);
+    bool at_end = at_end_of_data(file);
+    check_input(file, PLACE_END_OF_FILE);
     if (at_end) break;
-    Real x = read_real(points, "a point: its x");
-    skip_line(points);
-    check_input(points, PLACE_READ_NODE);
+    Real x = read_real(file, "a point: its x");
+    skip_line(file);
+    check_input(file, PLACE_READ_NODE);
     Real S;
     Real D;
     eval_spline(problem.n, problem.X, problem.F, problem.c, x, S, D);
@@ -36,8 +46,8 @@ void evaluate_points(TextFiles& files, const std::string& name, const ProblemDat
     output_write(out, line, length);
     check_output(out, PLACE_WRITE_LINE);
   }
-  input_close(points);
-  check_input(points, PLACE_CLOSE_INPUT);
+  input_close(file);
+  check_input(file, PLACE_CLOSE_INPUT);
   output_close(out);
   check_output(out, PLACE_CLOSE_RESULTS);
 }

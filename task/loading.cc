@@ -6,6 +6,7 @@
 #include "platform/run_end.h"
 #include "screens/dialogue.h"
 #include "task/decimal.h"
+#include "task/evaluation.h"
 #include "task/results_file.h"
 
 namespace {
@@ -174,7 +175,7 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
                 OutputFile& results, Messages& messages, bool answers_piped,
-                const std::string* points_name) {
+                Points* points) {
   InputFile input;
   input_open(input, files, input_name, input_length);
   if (input.error == RUNTIME_FILE_NOT_FOUND && answers_piped)
@@ -184,11 +185,12 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
                       "the title screen, the second the input file's name; to read nodes from "
                       "standard input, run '" + std::string(PROGRAM_NAME) + " - [RESULTS]'");
   check_input(input, PLACE_OPEN_INPUT);
+  if (points != nullptr) open_points(files, *points, input);
   // The points are read after the report is written: a report over them would lose them.
   std::string results_path(results_name, results_length);
-  if (points_name != nullptr && results_length > 0 &&
-      (points_name->empty() ? files.is_standard_stream(results_path, 0)
-                            : files.same_file(results_path, *points_name)))
+  if (points != nullptr && results_length > 0 &&
+      (points->name.empty() ? files.is_standard_stream(results_path, 0)
+                            : files.same_file(results_path, points->name)))
     runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
                   "'" + results_path + "' is the points file itself: it is not emptied");
   output_create(results, files, results_name, results_length, input);

@@ -12,6 +12,8 @@
 #include "platform/text_file.h"
 #include "task/run_task.h"
 
+struct Points;  // task/evaluation.h
+
 // Reading operations on the open input data file. A failure is kept in file.error for the check
 // that follows: 106 for a token that is no number (the other reads and the line skip of the same
 // node then do nothing), with file.detail saying where and, for a usual cause (a decimal comma,
@@ -43,15 +45,16 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
                 Messages& messages);
 
 // Loading from two names as the file system takes them (empty: the standard stream): the input
-// data file opened, the results file created, load_nodes, the input data file closed. A results
-// file that is the input data file, or the points file of --eval (points_name, read later; empty:
-// the standard input; nullptr: none), ends the run with run-time error 5 before it is emptied.
+// data file opened, the points of --eval opened (open_points, task/evaluation.h; nullptr: none),
+// the results file created, load_nodes, the input data file closed. A results file that is the
+// input data file, or the points file (read later; its name empty: the standard input), ends the
+// run with run-time error 5 before it is emptied.
 // answers_piped: the names were answers read from standard input (a missing input file then
 // says how standard input was taken).
 void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
                 const char* results_name, size_t results_length, ProblemData& problem,
                 OutputFile& results, Messages& messages, bool answers_piped,
-                const std::string* points_name = nullptr);
+                Points* points = nullptr);
 
 // The whole of loading in the dialogue: the names typed (a character code page 866 lacks ends the
 // run with EXIT_DATA_REFUSED), cut to USED_NAME_LENGTH, as UTF-8 checked against the pictures,

@@ -10,15 +10,17 @@
 
 namespace {
 // The command line's names: checked against the pictures before anything is created, then the
-// loading (the results file never the points file); the report dropped when nobody asked for it.
+// loading (the results file never the points file, the points' standard output neither the points
+// file nor the input data file); the report dropped when nobody asked for it.
 void load_named(const RunRequest& request, Console& console, TextFiles& files,
-                ProblemData& problem, OutputFile& results, Messages& messages) {
-  const std::string* points = request.evaluate ? &request.eval_name : nullptr;
-  check_pictures(files, request.pictures, request.input_name, request.results_name, points);
+                ProblemData& problem, OutputFile& results, Points& points, Messages& messages) {
+  const std::string* points_name = request.evaluate ? &request.eval_name : nullptr;
+  check_pictures(files, request.pictures, request.input_name, request.results_name, points_name);
   if (!request.report) {
     InputFile input;
     input_open(input, files, request.input_name.data(), request.input_name.size());
     check_input(input, PLACE_OPEN_INPUT);
+    if (request.evaluate) open_points(files, points, input);
     output_discard(results);
     load_nodes(console, input, problem, results, messages);
     input_close(input);
@@ -28,7 +30,7 @@ void load_named(const RunRequest& request, Console& console, TextFiles& files,
   results.utf8 = request.utf8;
   load_files(console, files, request.input_name.data(), request.input_name.size(),
              request.results_name.data(), request.results_name.size(), problem, results, messages,
-             false, points);
+             false, request.evaluate ? &points : nullptr);
 }
 }  // namespace
 
@@ -39,11 +41,13 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];
   PlotValues plot;
+  Points points;
+  points.name = request.eval_name;
 
   if (request.dialogue)
     load_problem(console, files, problem, results, results_file_name, request.pictures, messages);
   else
-    load_named(request, console, files, problem, results, messages);
+    load_named(request, console, files, problem, results, points, messages);
   ResultsRows rows(results, messages);  // tells the messages where the computation stands
   build_spline(problem.n, problem.X, problem.F, problem.c, rows);
   messages.forget_stage();
@@ -52,7 +56,7 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
   output_flush(results);
   check_output(results, PLACE_FLUSH_RESULTS);
 
-  if (request.evaluate) evaluate_points(files, request.eval_name, problem);
+  if (request.evaluate) evaluate_points(points, problem);
   // Pictures asked for on the command line are refused, as points are, when there is no plot:
   // the report is complete on disk, and nothing is drawn or written.
   if (!request.dialogue && request.pictures.any() && problem.n < 1)

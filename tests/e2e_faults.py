@@ -382,6 +382,43 @@ def appending_to_input(arguments, files=None, results="r.txt"):
                        intact=work.read("nodes.dat") == data, fed=fed)
 
 
+def into_own_file(arguments, target, stdin_name=None, read_write=False):
+    """A run whose standard output appends to (or, read_write, overwrites from its start) a file
+    the run reads: the points file of --eval or the input data file. The folder has a symbolic
+    link points-link and a hard link hard-points.txt to points.txt; stdin_name a file for the
+    standard input. Facts: whether points.txt and nodes.dat stayed as they were, the names made."""
+    with folder() as work:
+        os.symlink("points.txt", work.file("points-link"))
+        os.link(work.file("points.txt"), work.file("hard-points.txt"))
+        before = work.names()
+        kept = {name: work.read(name) for name in ("points.txt", "nodes.dat")}
+        flags = os.O_RDWR if read_write else os.O_WRONLY | os.O_APPEND
+        output = os.open(work.file(target), flags)
+        stdin = os.open(work.file(stdin_name), os.O_RDONLY) if stdin_name else subprocess.DEVNULL
+        try:
+            code, _, stderr, _ = launch(work, arguments, stdin=stdin, stdout=output)
+        finally:
+            os.close(output)
+            if stdin_name:
+                os.close(stdin)
+        return Outcome(code, None, stderr, results_of(work, "r.txt"),
+                       made=sorted(set(work.names()) - set(before)),
+                       intact=work.read("nodes.dat") == kept["nodes.dat"],
+                       points_intact=work.read("points.txt") == kept["points.txt"])
+
+
+POINTS_INTACT = fact("points.txt byte for byte unchanged", "points_intact")
+VALUES_NOT_WRITTEN = Want("— (the file it reads: neither the values nor a run-time error line "
+                          "is written into it)",
+                          lambda value, outcome: outcome.facts.get("intact") is True
+                          and outcome.facts.get("points_intact") is True)
+
+
+def values_refused(what, name):
+    return exactly(diagnostic("'(standard output)' is the %s '%s' itself: the values are not "
+                              "written into it (run-time error 005)" % (what, name)))
+
+
 # --- A terminal of the case's own ----------------------------------------------------------------
 
 def terminal_state(run):
@@ -638,6 +675,38 @@ FAULTS = [
           exactly(node_rows(1), "the title and the first node row"), NO_TERMINAL,
           [INPUT_INTACT], None,
           lambda: appending_to_input(["nodes.dat", "r.txt"], {"nodes.dat": b"0 0\r\n1,5 1\r\n"})),
+    # --eval's values on a standard output that is a file the run reads: without the check they
+    # would be read back as points (a file growing until the disk is full) or join the nodes.
+    *[Fault("--eval's standard output the points file: " + label,
+            "`natspline %s`%s" % (command, why), RUNTIME_ACCESS_DENIED, VALUES_NOT_WRITTEN,
+            values_refused(what, name), NO_FILE, NO_TERMINAL,
+            [POINTS_INTACT, INPUT_INTACT, NOTHING_MADE], None,
+            lambda arguments=arguments, target=target, stdin_name=stdin_name,
+            read_write=read_write: into_own_file(arguments, target, stdin_name, read_write))
+      for label, command, why, arguments, target, stdin_name, read_write, what, name in (
+          ("appended to", "--eval points.txt nodes.dat >> points.txt", "", ["--eval",
+           "points.txt", "nodes.dat"], "points.txt", None, False, "points file", "points.txt"),
+          ("the report named", "--eval ./points.txt nodes.dat r.txt >> points.txt",
+           ": r.txt is not made", ["--eval", "./points.txt", "nodes.dat", "r.txt"], "points.txt",
+           None, False, "points file", "./points.txt"),
+          ("through a symbolic link", "--eval points-link nodes.dat >> points.txt", "",
+           ["--eval", "points-link", "nodes.dat"], "points.txt", None, False, "points file",
+           "points-link"),
+          ("a hard link", "--eval hard-points.txt nodes.dat >> points.txt", "",
+           ["--eval", "hard-points.txt", "nodes.dat"], "points.txt", None, False,
+           "points file", "hard-points.txt"),
+          ("--eval - read from it", "--eval - nodes.dat < points.txt >> points.txt", "",
+           ["--eval", "-", "nodes.dat"], "points.txt", "points.txt", False, "points file",
+           "(standard input)"),
+          ("read and written", "--eval points.txt nodes.dat 1<> points.txt",
+           " (written from its start)", ["--eval", "points.txt", "nodes.dat"], "points.txt", None,
+           True, "points file", "points.txt"))],
+    Fault("--eval's standard output the input data file",
+          "`natspline --eval points.txt nodes.dat >> nodes.dat`: the values would join the nodes",
+          RUNTIME_ACCESS_DENIED, VALUES_NOT_WRITTEN,
+          values_refused("input data file", "nodes.dat"), NO_FILE, NO_TERMINAL,
+          [POINTS_INTACT, INPUT_INTACT, NOTHING_MADE], None,
+          lambda: into_own_file(["--eval", "points.txt", "nodes.dat"], "nodes.dat")),
     elsewhere("the results name is the input data file, in the dialogue",
               "the typed results name `nodes.dat`, `./nodes.dat`, through the parent folder, a "
               "hard link, a symbolic link", RUNTIME_ACCESS_DENIED,
