@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/limits.h"
+#include "platform/messages.h"
 #include "platform/png_file.h"
 #include "platform/svg_file.h"
 #include "platform/run_end.h"
@@ -107,14 +108,15 @@ void MemoryGraphics::close() {
                                   palette[0]);
   }
   if (png_error == PNG_LIBRARY_MISSING)
-    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + pictures_.png +
-                                      "': libpng cannot be loaded (" + library_reason + ")");
+    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.png) +
+                                      "': libpng cannot be loaded (" +
+                                      from_outside(library_reason) + ")");
   if (png_error != 0)
-    end_run(EXIT_PICTURE_REFUSED,
-            "cannot write the picture '" + pictures_.png + "': " + std::strerror(png_error));
+    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.png) +
+                                      "': " + std::strerror(png_error));
   if (svg_error != 0)
-    end_run(EXIT_PICTURE_REFUSED,
-            "cannot write the picture '" + pictures_.svg + "': " + std::strerror(svg_error));
+    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.svg) +
+                                      "': " + std::strerror(svg_error));
 }
 
 Rgb MemoryGraphics::shown(int x, int y) const {

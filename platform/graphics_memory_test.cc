@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST(MemoryGraphics, PicturesOfBothKindsAndAPictureThatCannotBeWritten) {
   RunEnd end{};
   RUN_END_OF(graphics_close(unwritable), end);
   EXPECT_EQ(end.exit_code, EXIT_PICTURE_REFUSED);
-  EXPECT_NE(end.diagnostic.find("cannot write the picture '" + folder + "/missing/p.png': No such file"),
+  EXPECT_NE(shown_message(end.diagnostic).find("cannot write the picture '" + folder + "/missing/p.png': No such file"),
             std::string::npos)
       << end.diagnostic;
   EXPECT_FALSE(unwritable.initialised());
@@ -225,7 +226,7 @@ TEST(MemoryGraphics, APngPictureWithoutLibpngEndsTheRunWith73) {
   RunEnd end{};
   RUN_END_OF(graphics_close(g), end);
   EXPECT_EQ(end.exit_code, EXIT_PICTURE_REFUSED);
-  EXPECT_NE(end.diagnostic.find("cannot write the picture '" + folder +
+  EXPECT_NE(shown_message(end.diagnostic).find("cannot write the picture '" + folder +
                                 "/p.png': libpng cannot be loaded (libpng-not-here.so.16"),
             std::string::npos)
       << end.diagnostic;

@@ -153,7 +153,8 @@ bool SdlGraphics::open_screen() {
   if (window_ == nullptr || !open_presentation(x11)) {
     // No window that could ever be seen: no wait in front of it.
     messages_.add(std::string("no window could be shown on the display (") +
-                  (driver != nullptr ? driver : "no video driver") + "): " + sdl_->GetError());
+                  (driver != nullptr ? driver : "no video driver") + "): " +
+                  from_outside(sdl_->GetError()));
     close_window();
     in_terminal_ = terminal_picture();
     if (in_terminal_) console_.show_picture(this);

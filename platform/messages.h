@@ -1,9 +1,30 @@
 // The one sink for what a person reads on standard error about a run, in English: warnings, hints
 // and the devices' notes as they come, the end's own lines, and where the spline's computation
-// stands. Lines are kept without the program's name; text() adds it in one place. Nothing fails.
+// stands. Lines are kept without the program's name; text() adds it in one place, and there every
+// byte that could act on a terminal is shown as an escape. Nothing fails.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// A name or a token from outside (a file name, a token of a file, a variable's value), marked
+// where a message is made: the sink shows it byte for byte but for escaped(), its line ends
+// included, so that it never acts on the terminal nor starts a line of its own.
+std::string from_outside(const std::string& text);
+
+// Bytes as a message shows them: C0 controls (LF and TAB too), DEL, C1 controls (raw or in
+// UTF-8, C2 80 to C2 9F) and every byte that is no part of valid UTF-8 (a lone or cut sequence,
+// an overlong form, a surrogate, beyond U+10FFFF) as "\xNN", lowercase hex; valid UTF-8
+// (Cyrillic) and everything else as it is.
+std::string escaped(const std::string& bytes);
+
+// Where the first line of a message text ends: its first LF outside what from_outside() marked,
+// or npos.
+size_t first_line_end(const std::string& text);
+
+// A message text as the sink shows it: the line ends of the program's own text kept, everything
+// else (what from_outside marked, whole) through escaped(). A stray mark byte is escaped too.
+std::string shown_message(const std::string& text);
 
 class Messages {
  public:
@@ -37,7 +58,7 @@ class Messages {
     return describe_ != nullptr ? describe_(at_, error, fault) : std::string();
   }
 
-  // Every line so far, each as "spline: LINE" with its LF.
+  // Every line so far, each as "natspline: LINE" with its LF, through shown_message().
   std::string text() const;
   bool empty() const { return lines_.empty(); }
 

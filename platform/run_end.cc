@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/last_nets.h"
+#include "platform/messages.h"
 
 void runtime_error(int code, unsigned place) {
   throw RunEnd{RunEnd::RUNTIME_ERROR, code, place};
@@ -69,7 +70,7 @@ std::string end_message(const RunEnd& end, const std::string& stage) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, " (run-time error %03d)", end.exit_code);
     if (text.empty()) text = stage.empty() ? fault_description(end) : stage;
-    size_t first_end = text.find('\n');
+    size_t first_end = first_line_end(text);
     if (first_end == std::string::npos) first_end = text.size();
     text.insert(first_end, suffix);
   }

@@ -5,6 +5,7 @@
 
 #include "platform/last_nets.h"
 #include "platform/limits.h"
+#include "platform/messages.h"
 #include "platform/run_end.h"
 
 namespace {
@@ -173,11 +174,11 @@ void output_discard(OutputFile& file) {
 }
 
 std::string shown_name(const InputFile& file) {
-  return file.name.empty() ? "(standard input)" : file.name;
+  return file.name.empty() ? "(standard input)" : from_outside(file.name);
 }
 
 std::string shown_name(const OutputFile& file) {
-  return file.name.empty() ? "(standard output)" : file.name;
+  return file.name.empty() ? "(standard output)" : from_outside(file.name);
 }
 
 namespace {

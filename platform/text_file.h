@@ -134,6 +134,7 @@ void output_discard(OutputFile& file);
 // What a person reads about a failed file: "cannot open 'nodes.dat': No such file or directory".
 std::string describe_input_failure(const InputFile& file);
 std::string describe_output_failure(const OutputFile& file);
-// The name of a file for messages: the name, or "(standard input)" / "(standard output)".
+// The name of a file for messages: the name marked as from outside (platform/messages.h), or
+// "(standard input)" / "(standard output)".
 std::string shown_name(const InputFile& file);
 std::string shown_name(const OutputFile& file);

@@ -1,9 +1,9 @@
 #include "task/command_line.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/limits.h"
+#include "platform/messages.h"
 
 namespace {
 const std::string NAME = PROGRAM_NAME;
@@ -11,31 +11,17 @@ const std::string USAGE = "usage: " + NAME +
                           " [--plot] [--plot-in=WHERE] [--png FILE] [--svg FILE] [--utf8 | --cp866] [--eval FILE] "
                           "INPUT [RESULTS]";
 
-// An argument as a message shows it: control characters written as escapes, so that the message
-// stays one line.
-std::string shown(const char* argument) {
-  std::string text;
-  for (const char* c = argument; *c != '\0'; ++c) {
-    unsigned char byte = static_cast<unsigned char>(*c);
-    if (byte == '\n') {
-      text += "\\n";
-    } else if (byte == '\t') {
-      text += "\\t";
-    } else if (byte < 32 || byte == 127) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      text += escape;
-    } else {
-      text += static_cast<char>(byte);
-    }
-  }
-  return text;
-}
+// An argument as a message shows it: marked for the message sink, which escapes its control
+// characters, so that the message stays one line.
+std::string shown(const char* argument) { return from_outside(argument); }
 
+// The usage line is made in the message sink, as every message is.
 CommandLine usage_error(const std::string& problem) {
   CommandLine line;
   line.action = CommandLine::USAGE_ERROR;
-  line.error = NAME + ": " + problem + "; " + USAGE + " (" + NAME + " --help says more)\n";
+  Messages said;
+  said.add(problem + "; " + USAGE + " (" + NAME + " --help says more)");
+  line.error = said.text();
   return line;
 }
 

@@ -90,7 +90,7 @@ Real read_real(InputFile& file, const char* line_is) {
   }
   auto where = [&] {  // only for a message: not made for every number
     return std::to_string(line) + ":" + std::to_string(column) + ": '" +
-           std::string(token, length) + "'";
+           from_outside(std::string(token, length)) + "'";
   };
   Extended value = 0;
   if (!parse_literal(token, length, value)) {
@@ -192,7 +192,7 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
       (points->name.empty() ? files.is_standard_stream(results_path, 0)
                             : files.same_file(results_path, points->name)))
     runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
-                  "'" + results_path + "' is the points file itself: it is not emptied");
+                  "'" + from_outside(results_path) + "' is the points file itself: it is not emptied");
   output_create(results, files, results_name, results_length, input);
   if (results.error == RUNTIME_ACCESS_DENIED && results.reason == 0)
     runtime_error(results.error, PLACE_CREATE_RESULTS,
@@ -221,10 +221,10 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
       bool same = file.name->empty() ? files.is_standard_stream(*picture, file.stream)
                                      : files.same_file(*picture, *file.name);
       if (!same) continue;
-      std::string name = !file.name->empty() ? *file.name
+      std::string name = !file.name->empty() ? from_outside(*file.name)
                          : file.stream == 0  ? "(standard input)"
                                              : "(standard output)";
-      end_run(EXIT_PICTURE_REFUSED, "the picture '" + *picture + "' would replace the " +
+      end_run(EXIT_PICTURE_REFUSED, "the picture '" + from_outside(*picture) + "' would replace the " +
                                         file.what + " '" + name + "'; nothing was written");
     }
   }

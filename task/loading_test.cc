@@ -75,13 +75,13 @@ TEST(ReadReal, SaysWhyATokenIsNoNumber) {
     TempInput input(c.bytes);
     for (int i = 0; i < 8 && input.file.error == 0; ++i) (void)read_real(input.file);
     EXPECT_EQ(input.file.error, 106) << c.bytes;
-    EXPECT_EQ(input.file.detail, c.detail) << c.bytes;
+    EXPECT_EQ(shown_message(input.file.detail), c.detail) << c.bytes;
   }
   // In the points of --eval every line is an abscissa.
   TempInput points("0.5\r\nx\r\n");
   (void)read_real(points.file, "a point: its x");
   (void)read_real(points.file, "a point: its x");
-  EXPECT_EQ(points.file.detail, "2:1: 'x' is not a number: the file has no comment or header "
+  EXPECT_EQ(shown_message(points.file.detail), "2:1: 'x' is not a number: the file has no comment or header "
                                 "lines (every line is a point: its x)");
 }
 
@@ -334,7 +334,7 @@ TEST(LoadProblem, MoreThan101NodesEndTheRun) {
       end);
   EXPECT_EQ(end.kind, RunEnd::REPORTED);
   EXPECT_EQ(end.exit_code, EXIT_TOO_MANY_NODES);
-  EXPECT_EQ(end.diagnostic, input.path + ":102: a 102nd node: at most 101 nodes are read; the "
+  EXPECT_EQ(shown_message(end.diagnostic), input.path + ":102: a 102nd node: at most 101 nodes are read; the "
                                          "results file holds the first 101");
   EXPECT_EQ(console.reports,
             std::vector<std::string>{cp866("Слишком много узлов: в файле исходных данных их больше 101. "

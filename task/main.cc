@@ -88,7 +88,8 @@ WindowSettings window_settings(bool window, const std::string& plot_in, Messages
   if (where.empty() && variable != nullptr && *variable != '\0') {
     where = variable;
     if (!plot_in_value(where)) {
-      messages.warning("SPLINE_PLOT_IN='" + where + "' is none of auto, window, terminal: auto");
+      messages.warning("SPLINE_PLOT_IN='" + from_outside(where) +
+                       "' is none of auto, window, terminal: auto");
       where.clear();
     }
   }

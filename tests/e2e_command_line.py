@@ -337,6 +337,61 @@ def cyrillic_names(arguments, code, stdout, stderr, created):
         expect_folder(work, before, created)
 
 
+# Names and tokens from outside, as the messages show them: control characters (C0, DEL, C1 raw
+# and in UTF-8) and bytes that are no valid UTF-8 as \xNN, so that none acts on the terminal and
+# none starts a line of its own; valid UTF-8 (Cyrillic) as it is.
+TITLE_SEQUENCE = "x\x1b]2;PWNED\x07"  # sets a terminal's title
+FORGED_LINE = "x\nnatspline: all went well"
+C1_TOKEN_NODES = b"0 0\r\n\xc2\x9b1 1\r\n"  # C1 CSI (U+009B) in UTF-8 before the second x
+
+
+def not_found(verb, shown_name, code=RUNTIME_FILE_NOT_FOUND, place=PLACE_OPEN_INPUT):
+    return (runtime_error(code, place),
+            ("natspline: cannot %s '%s': No such file or directory (run-time error %03d)\n"
+             % (verb, shown_name, code)).encode())
+
+
+@table("names and tokens in messages are escaped", [
+    # label, arguments, extra files, POSIX only, exit code, standard output, standard error,
+    # files created
+    ("INPUT with a title sequence", [TITLE_SEQUENCE, "r.txt"], {}, False, RUNTIME_FILE_NOT_FOUND,
+     *not_found("open", "x\\x1b]2;PWNED\\x07"), {}),
+    ("INPUT with a line end forges no line", [FORGED_LINE, "r.txt"], {}, False,
+     RUNTIME_FILE_NOT_FOUND, *not_found("open", "x\\x0anatspline: all went well"), {}),
+    ("INPUT Cyrillic with ESC and DEL", ["узлы\x1b\x7f.dat"], {}, False,
+     RUNTIME_FILE_NOT_FOUND, *not_found("open", "узлы\\x1b\\x7f.dat"), {}),
+    ("RESULTS with a raw C1 byte and the invalid byte FF", ["nodes.dat", os.fsdecode(
+        b"nodir/\x9b\xff.txt")], {}, True, RUNTIME_PATH_NOT_FOUND,
+     *not_found("create", "nodir/\\x9b\\xff.txt", RUNTIME_PATH_NOT_FOUND, PLACE_CREATE_RESULTS),
+     {}),
+    ("the points of --eval with C1 CSI in UTF-8", ["--eval", "p\u009b.txt", "nodes.dat"], {},
+     False, RUNTIME_FILE_NOT_FOUND, *not_found("open", "p\\xc2\\x9b.txt"), {}),
+    ("a data token with C1 CSI in UTF-8", ["c1.dat", "r.txt"], {"c1.dat": C1_TOKEN_NODES}, False,
+     RUNTIME_INVALID_NUMERIC_FORMAT, runtime_error(106, PLACE_READ_NODE),
+     b"natspline: c1.dat:2:1: '\\xc2\\x9b1' is not a number (run-time error 106)\n",
+     {"r.txt": lines_to_bytes([RESULTS_TITLE, "", "     X[0]=  0.00  F[0]=  0.00"])}),
+    ("a picture with C1 CSI in UTF-8 and BEL", ["--png", "nodir/\u009b\x07.png", "nodes.dat",
+                                                 "r.txt"], {}, False, EXIT_PICTURE_REFUSED, b"",
+     b"natspline: cannot write the picture 'nodir/\\xc2\\x9b\\x07.png': No such file or "
+     b"directory\n", {"r.txt": ARC_REPORT}),
+    ("an unknown option with a screen-clearing sequence", ["--x\x1b[2J", "nodes.dat"], {}, False,
+     EXIT_USAGE, b"", usage_error("unknown option '--x\\x1b[2J'"), {}),
+    ("one operand too many, with a line end", ["nodes.dat", "r.txt", FORGED_LINE], {}, False,
+     EXIT_USAGE, b"", usage_error("one operand too many: 'x\\x0anatspline: all went well'"), {}),
+    ("--plot-in with C1 CSI in UTF-8", ["--plot-in=\u009b2J", "nodes.dat"], {}, False,
+     EXIT_USAGE, b"", usage_error("option '--plot-in' takes auto, window or terminal, not "
+                                  "'\\xc2\\x9b2J'"), {}),
+])
+def names_escaped(arguments, files, posix, code, stdout, stderr, created):
+    if posix:
+        posix_only("a name that Windows does not take: bytes that are no UTF-8, a line end")
+    with folder(**files) as work:
+        before = snapshot(work)
+        done = run(work, *arguments)
+        expect_run(done, code, stdout, stderr)
+        expect_folder(work, before, created)
+
+
 # === 2. The results files through the dialogue and through the command line ===================
 
 def pipe_rows(function):

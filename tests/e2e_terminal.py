@@ -187,6 +187,33 @@ def test_run_time_error_on_a_small_terminal(workdir):
     run.close()
 
 
+def test_typed_controls_reach_the_screen_as_cells(workdir):
+    """What is typed at a prompt is echoed as a field of the screen: a terminal's title sequence,
+    BEL, Ctrl-A and C1 CSI (in UTF-8) typed into a name never reach the terminal as controls."""
+    run = start_at_first_prompt(workdir)
+    start = len(run.output)
+    run.send(b"a\x1b]2;PWNED\x07b\x01\xc2\x9bc\r")
+    expect(run.read_until(SECOND_FIELD_READY), "typed controls: the second field")
+    run.send(b"out.txt\r")
+    code = run.finish()
+    expect(code == 65, f"typed controls: C1 CSI is no character of code page 866: 65 (got {code})")
+    typed = run.output[start:]
+    try:
+        text = typed.decode("utf-8")
+    except UnicodeDecodeError as error:
+        text = ""
+        expect(False, f"typed controls: the program wrote valid UTF-8 ({error})")
+    escapes = set(re.findall(r"\x1b(.)", text))
+    expect(escapes <= {"["}, f"typed controls: ESC only opens the screen's own CSI (saw {escapes})")
+    controls = sorted({hex(ord(c)) for c in text
+                       if (ord(c) < 32 and c not in "\x1b\r\n") or 0x7F <= ord(c) <= 0x9F})
+    expect(not controls, f"typed controls: no other control written (saw {controls})")
+    expect("\x1b[0;30;46ma" in text and "\x1b[0;30;46m2" in text,
+           "typed controls: the characters around them echoed in the field, black on cyan")
+    check_restored(run, "typed controls")
+    run.close()
+
+
 # Command-line runs that fail on a terminal: the run-time error line reaches the terminal (standard
 # output) before the diagnostic on standard error, with and without the key wait of --plot.
 COMMAND_LINE_FAILURES = [
@@ -269,7 +296,8 @@ def main():
         workdir = str(work.path)
         for test in (test_whole_dialogue, test_ctrl_c_at_the_first_prompt, test_signals,
                      test_hang_up, test_run_time_error_over_the_prompt_screen,
-                     test_run_time_error_on_a_small_terminal, test_command_line_failures,
+                     test_run_time_error_on_a_small_terminal,
+                     test_typed_controls_reach_the_screen_as_cells, test_command_line_failures,
                      test_stop_and_continue,
                      test_small_terminal, test_resize):
             cases.add(test.__name__, lambda test=test: test(workdir))
