@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/png_file.h"
 #include "platform/svg_file.h"
+#include "platform/text_file.h"
 #include "platform/run_end.h"
 
 namespace {
@@ -113,10 +114,10 @@ void MemoryGraphics::close() {
                                       from_outside(library_reason) + ")");
   if (png_error != 0)
     end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.png) +
-                                      "': " + std::strerror(png_error));
+                                      "': " + reason_text(png_error));
   if (svg_error != 0)
     end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.svg) +
-                                      "': " + std::strerror(svg_error));
+                                      "': " + reason_text(svg_error));
 }
 
 Rgb MemoryGraphics::shown(int x, int y) const {

@@ -1,6 +1,8 @@
 // Picture files on Windows: the picture goes to a new file ".NAME.<process>-<try>" in the folder
 // of path, and once written, flushed to the disk and closed it replaces the file at path
-// (MoveFileExW). A folder at path is EISDIR; the new file is removed on every failure.
+// (MoveFileExW). A folder at path is EISDIR, a read-only file REASON_READ_ONLY (Windows refuses
+// to replace one; wine would replace it, the attribute lost); the new file is removed on every
+// failure.
 #include "platform/picture_file.h"
 
 #include <fcntl.h>
@@ -39,6 +41,8 @@ int write_picture_file(const std::string& path, const std::function<bool(std::FI
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return EISDIR;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return REASON_READ_ONLY;
   std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
 
   TemporaryName made;

@@ -107,6 +107,23 @@ TEST(WindowsPictureFile, FoldersAndMissingFoldersAreRefused) {
   EXPECT_EQ(folder.names(), (std::vector<std::wstring>{L"sub"}));
 }
 
+// Windows refuses to replace a read-only file (wine would replace it, the attribute lost): the
+// picture is refused, the file keeps its bytes and its attribute, no new file is left.
+TEST(WindowsPictureFile, AReadOnlyFileIsNotReplaced) {
+  Folder folder;
+  write_bytes(folder / "h.png", "old picture");
+  std::wstring wide = folder.wide_path(L"h.png");
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(write_picture_file(folder / "h.png", writes("new picture")), REASON_READ_ONLY);
+  EXPECT_EQ(reason_text(REASON_READ_ONLY), "it is read-only");
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u) << "the read-only attribute kept";
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(read_bytes(folder / "h.png"), "old picture");
+  EXPECT_EQ(folder.names(), (std::vector<std::wstring>{L"h.png"}));
+}
+
 TEST(WindowsPictureFile, AUTF8NameIsTheFilesUTF16Name) {
   Folder folder;
   EXPECT_EQ(write_picture_file(folder / "график.svg", writes("<svg/>")), 0);

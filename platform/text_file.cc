@@ -181,9 +181,15 @@ std::string shown_name(const OutputFile& file) {
   return file.name.empty() ? "(standard output)" : from_outside(file.name);
 }
 
+std::string reason_text(int reason) {
+  if (reason == REASON_OPEN_ELSEWHERE) return "another program has it open";
+  if (reason == REASON_READ_ONLY) return "it is read-only";
+  return std::strerror(reason);
+}
+
 namespace {
-std::string reason_text(int reason, int error) {
-  if (reason != 0) return std::strerror(reason);
+std::string failure_text(int reason, int error) {
+  if (reason != 0) return reason_text(reason);
   switch (error) {
     case RUNTIME_FILE_NOT_FOUND: return "No such file or directory";
     case RUNTIME_PATH_NOT_FOUND: return "No such directory";
@@ -198,12 +204,12 @@ std::string reason_text(int reason, int error) {
 
 std::string describe_input_failure(const InputFile& file) {
   const char* verb = file.stream == nullptr ? "cannot open '" : "cannot read '";
-  return verb + shown_name(file) + "': " + reason_text(file.reason, file.error);
+  return verb + shown_name(file) + "': " + failure_text(file.reason, file.error);
 }
 
 std::string describe_output_failure(const OutputFile& file) {
   const char* verb = file.created ? "cannot write '" : "cannot create '";
-  return verb + shown_name(file) + "': " + reason_text(file.reason, file.error);
+  return verb + shown_name(file) + "': " + failure_text(file.reason, file.error);
 }
 
 OutputFile::~OutputFile() {

@@ -17,6 +17,15 @@ struct FileIdentity {
 
 class TextFiles;
 
+// Reasons of a failure that no errno names, kept where an errno is (failure_errno(), the result of
+// a picture's write), beyond every errno: another program has the file open (Windows' sharing and
+// lock violations); a read-only file that a picture would replace (Windows, which refuses to
+// replace one).
+constexpr int REASON_OPEN_ELSEWHERE = 0x10001;
+constexpr int REASON_READ_ONLY = 0x10002;
+// What a person reads of an errno or one of these reasons.
+std::string reason_text(int reason);
+
 // A buffered byte stream read from a device's handle.
 struct InputStream {
   TextFiles* files = nullptr;

@@ -170,9 +170,10 @@ int errno_for_system_error(unsigned long system_error) {
       return ENOTDIR;
     case ERROR_TOO_MANY_OPEN_FILES:
       return EMFILE;
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+      return REASON_OPEN_ELSEWHERE;
+    case ERROR_ACCESS_DENIED:
     case ERROR_CANNOT_MAKE:
       return EACCES;
     case ERROR_WRITE_PROTECT:

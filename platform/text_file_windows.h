@@ -56,7 +56,8 @@ std::wstring console_text(const char* bytes, size_t length, bool cp866, std::str
 // not found, 3 path not found, 4 too many open files, 5 access denied; the like of each mapped to
 // it, a full disk to 101, another code below 256 as itself, else 5.
 int error_number_for_system_error(unsigned long system_error);
-// The errno that says the same (for the reason a person reads), EIO when none does.
+// The errno that says the same (for the reason a person reads), EIO when none does;
+// REASON_OPEN_ELSEWHERE (platform/text_file.h) for a sharing or lock violation.
 int errno_for_system_error(unsigned long system_error);
 
 // A UTF-8 name as UTF-16 for the system; false when the bytes are no UTF-8 (or hold a NUL).

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/limits.h"
+#include "platform/messages.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -199,6 +200,31 @@ TEST(WindowsFiles, FailuresAreTheTablesErrorsWithTheSystemsReason) {
   EXPECT_FALSE(GetFileAttributesA((folder / "nodir").c_str()) != INVALID_FILE_ATTRIBUTES);
 }
 
+// A file another program holds open without sharing it: 5, with its content kept, and a reason
+// that says so rather than "Permission denied".
+TEST(WindowsFiles, AFileAnotherProgramHoldsOpenIsNamedSo) {
+  Folder folder;
+  write_bytes(folder / "r.txt", "kept");
+  HANDLE held = CreateFileA((folder / "r.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SystemTextFiles files;
+  std::string name = folder / "r.txt";
+  OutputFile results;
+  output_create(results, files, name.data(), name.size(), InputFile{});
+  InputFile input;
+  input_open(input, files, name.data(), name.size());
+  CloseHandle(held);
+  EXPECT_EQ(results.error, RUNTIME_ACCESS_DENIED);
+  EXPECT_EQ(results.reason, REASON_OPEN_ELSEWHERE);
+  EXPECT_EQ(shown_message(describe_output_failure(results)),
+            "cannot create '" + name + "': another program has it open");
+  EXPECT_EQ(input.error, RUNTIME_ACCESS_DENIED);
+  EXPECT_EQ(shown_message(describe_input_failure(input)),
+            "cannot open '" + name + "': another program has it open");
+  EXPECT_EQ(read_bytes(folder / "r.txt"), "kept");
+}
+
 TEST(WindowsFiles, SystemErrorsMapToTheRunsErrorNumbers) {
   struct Row {
     unsigned long system_error;
@@ -209,7 +235,8 @@ TEST(WindowsFiles, SystemErrorsMapToTheRunsErrorNumbers) {
                          Row{ERROR_TOO_MANY_OPEN_FILES, 4, EMFILE}, Row{ERROR_ACCESS_DENIED, 5, EACCES},
                          Row{ERROR_INVALID_NAME, 3, EINVAL}, Row{ERROR_FILENAME_EXCED_RANGE, 3, ENAMETOOLONG},
                          Row{ERROR_DIRECTORY, 3, ENOTDIR}, Row{ERROR_INVALID_DRIVE, 3, ENOENT},
-                         Row{ERROR_SHARING_VIOLATION, 5, EACCES}, Row{ERROR_LOCK_VIOLATION, 5, EACCES},
+                         Row{ERROR_SHARING_VIOLATION, 5, REASON_OPEN_ELSEWHERE},
+                         Row{ERROR_LOCK_VIOLATION, 5, REASON_OPEN_ELSEWHERE},
                          Row{ERROR_WRITE_PROTECT, 5, EROFS}, Row{ERROR_DISK_FULL, 101, ENOSPC},
                          Row{ERROR_HANDLE_DISK_FULL, 101, ENOSPC}, Row{ERROR_NOT_READY, 21, EIO},
                          Row{ERROR_CANT_RESOLVE_FILENAME, 5, EIO}}) {

@@ -384,7 +384,12 @@ def not_found(verb, shown_name, code=RUNTIME_FILE_NOT_FOUND, place=PLACE_OPEN_IN
 ])
 def names_escaped(arguments, files, posix, code, stdout, stderr, created):
     if posix:
-        posix_only("a name that Windows does not take: bytes that are no UTF-8, a line end")
+        posix_only("a name that Windows does not take: bytes that are no UTF-8")
+    if emulated_windows() and code == RUNTIME_FILE_NOT_FOUND and any(
+            ord(c) < 32 for c in "".join(arguments)):
+        # Windows takes no name with a C0 control in it: an invalid name, "path not found".
+        code, stdout = RUNTIME_PATH_NOT_FOUND, runtime_error(3, PLACE_OPEN_INPUT)
+        stderr = stderr.replace(b"(run-time error 002)", b"(run-time error 003)")
     with folder(**files) as work:
         before = snapshot(work)
         done = run(work, *arguments)
@@ -998,6 +1003,46 @@ def picture_unwritable(option, picture, reason):
         expect_run(done, EXIT_PICTURE_REFUSED, b"", ("natspline: cannot write the picture '%s': %s\n"
                                                     % (picture, reason)).encode())
         expect_folder(work, before, {"r.txt": ARC_REPORT})  # no half picture, no other file
+
+
+@case("a read-only picture: the Windows program refuses it (73), as Windows does")
+def picture_read_only_on_windows():
+    """Windows refuses to replace a read-only file (`attrib +r`; wine shows a file of no write
+    permission as one, and would replace it, the attribute lost). The POSIX program replaces it and
+    keeps its mode: "a picture that replaces a file keeps its mode"."""
+    if not emulated_windows():
+        raise Skipped("the Windows program's: the POSIX one keeps the mode (the mode table)")
+    with folder(**{"h.png": KEPT}) as work:
+        os.chmod(work.file("h.png"), 0o444)
+        before = snapshot(work)
+        done = run(work, "--png", "h.png", "nodes.dat", "r.txt")
+        expect(done.returncode == EXIT_PICTURE_REFUSED and done.stderr ==
+               b"natspline: cannot write the picture 'h.png': it is read-only\n",
+               "exit 73, the picture said to be read-only", [done.describe()])
+        expect(os.stat(work.file("h.png")).st_mode & 0o777 == 0o444, "still read-only")
+        expect_folder(work, before, {"r.txt": ARC_REPORT})
+
+
+@case("names beyond 260 characters")
+def long_names():
+    """INPUT, RESULTS, the points and a picture under a path of over 300 characters, given
+    relative and with '/': on Windows the manifest's longPathAware lets the system take them
+    where long paths are enabled (wine takes them always)."""
+    with folder() as work:
+        deep = "/".join(["d%02d-" % level + "x" * 40 for level in range(7)])
+        (work.path / deep).mkdir(parents=True)
+        for name in ("nodes.dat", "points.txt"):
+            shutil.copy(work.file(name), work.file(deep + "/" + name))
+        names = [deep + "/" + name for name in ("nodes.dat", "r.txt", "p.svg", "points.txt")]
+        check(all(len(str(work.path / name)) > 300 for name in names), "the paths are long")
+        done = run(work, "--svg", names[2], "--eval", names[3], names[0], names[1])
+        expect_run(done, EXIT_NORMAL, b"0.5 0.6875 1.125\n1.5 0.6875 -1.125\n", b"")
+        expect(work.read(names[1]) == ARC_REPORT, "the report under the long name")
+        expect(work.read(names[2]).startswith(b"<?xml"), "the picture under the long name")
+        missing = run(work, deep + "/absent.dat")
+        expect_run(missing, RUNTIME_FILE_NOT_FOUND, runtime_error(2, PLACE_OPEN_INPUT),
+                   ("natspline: cannot open '%s/absent.dat': No such file or directory "
+                    "(run-time error 002)\n" % deep).encode())
 
 
 @table("SPLINE_PLOT_PNG in the dialogue naming data", [

@@ -41,7 +41,7 @@ from e2e_harness import (  # noqa: E402
     RUNTIME_PATH_NOT_FOUND, RUNTIME_TOO_MANY_OPEN_FILES, EXIT_BREAK, EXIT_CONSOLE_CLOSED, EXIT_DISPLAY_LOST, EXIT_NORMAL,
     EXIT_SIGNAL_BASE, EXIT_TOO_MANY_NODES, FIRST_FIELD_READY, MAX_NODES, PLACE_CREATE_RESULTS,
     PLACE_END_OF_FILE, PLACE_FLUSH_RESULTS, PLACE_OPEN_INPUT, PLACE_WRITE_LINE, RESULTS_TITLE,
-    RUN_TIMEOUT, SAMPLE_NODES, SHOW_CURSOR, TITLE_SCREEN_DRAWN,
+    EXIT_PICTURE_REFUSED, RUN_TIMEOUT, SAMPLE_NODES, SHOW_CURSOR, TITLE_SCREEN_DRAWN,
     TOO_MANY_NODES_LINE, Cases, Failure, PtyRun, Skipped, Workdir, Xvfb, check, environment,
     expect, fixture, kill_group, lines_to_bytes, type_answers)
 import e2e_ends  # noqa: E402  (its dialogue on a terminal, the key wait and the headless report)
@@ -634,6 +634,24 @@ FAULTS = [
               ("e2e_pipe.py", "error 5: read-only results file keeps its content"),
               ("e2e_command_line.py",
                "command line: a read-only RESULTS file (as a user without override rights)")),
+    elsewhere("Windows: a results file another program holds open",
+              "natspline.exe under wine, the results file opened by another handle that shares "
+              "nothing (a sharing violation)", RUNTIME_ACCESS_DENIED,
+              shown(legacy_line(5, PLACE_CREATE_RESULTS)),
+              "`natspline: cannot create 'r.txt': another program has it open (run-time error "
+              "005)` LF", "kept as it was", "— (the Windows files device)", [],
+              ("platform/text_file_windows_test.cc", "WindowsFiles.AFileAnotherProgramHoldsOpenIsNamedSo")),
+    elsewhere("Windows: a read-only picture",
+              "natspline.exe under wine, `--png h.png` where h.png is read-only (`attrib +r`; "
+              "under wine a file of mode 0444)", EXIT_PICTURE_REFUSED, "nothing",
+              "`natspline: cannot write the picture 'h.png': it is read-only` LF",
+              "complete: the picture is written after the report", "— (pipes)",
+              ["h.png keeps its bytes and its read-only attribute, as Windows refuses to replace "
+               "a read-only file (wine would replace it); the POSIX program replaces a 0444 "
+               "picture and keeps its mode"],
+              ("platform/picture_file_windows_test.cc", "WindowsPictureFile.AReadOnlyFileIsNotReplaced"),
+              ("e2e_command_line.py",
+               "a read-only picture: the Windows program refuses it (73), as Windows does")),
     elsewhere("no file descriptor left for the results file",
               "RLIMIT_NOFILE of 4: the input takes descriptor 3", RUNTIME_TOO_MANY_OPEN_FILES,
               shown(legacy_line(4, PLACE_CREATE_RESULTS)),

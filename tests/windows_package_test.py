@@ -28,6 +28,7 @@ import sys
 import tempfile
 import time
 import zipfile
+from xml.etree import ElementTree
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\natspline"
@@ -137,6 +138,57 @@ def shortcut(path):
     return target, strings.get("working"), strings.get("arguments", "")
 
 
+def pe_resource(program, kind, ident):
+    """The bytes of a resource of a PE program (its first language), or None when it has none."""
+    pe = struct.unpack_from("<I", program, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<HxxxxxxxxxxxxH", program, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", program, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    resources_rva = struct.unpack_from("<I", program, directories + 2 * 8)[0]
+    if resources_rva == 0:
+        return None
+    table = optional + optional_size
+
+    def offset(rva):
+        for k in range(sections):
+            size, address, _, raw = struct.unpack_from("<IIII", program, table + 40 * k + 8)
+            if address <= rva < address + size:
+                return rva - address + raw
+        raise ValueError("RVA %#x in no section" % rva)
+    root = offset(resources_rva)
+
+    def entry(directory, wanted):
+        named, numbered = struct.unpack_from("<HH", program, directory + 12)
+        for k in range(named + numbered):
+            name, target = struct.unpack_from("<II", program, directory + 16 + 8 * k)
+            if wanted is None or (not name & 0x80000000 and name == wanted):
+                return target
+        return None
+    at = root
+    for wanted in (kind, ident, None):
+        target = entry(at, wanted)
+        if target is None:
+            return None
+        at = root + (target & 0x7FFFFFFF)
+    data_rva, size = struct.unpack_from("<II", program, at)
+    start = offset(data_rva)
+    return program[start:start + size]
+
+
+def long_path_aware(program):
+    """What natspline.exe's application manifest (RT_MANIFEST 24, id 1) says of longPathAware, as
+    Windows reads it: the element of the 2016 windowsSettings namespace, or None."""
+    manifest = pe_resource(program, 24, 1)
+    if manifest is None:
+        return None
+    settings = ElementTree.fromstring(manifest).find(
+        "{urn:schemas-microsoft-com:asm.v3}application/"
+        "{urn:schemas-microsoft-com:asm.v3}windowsSettings/"
+        "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}longPathAware")
+    return None if settings is None else settings.text.strip()
+
+
 def listing(folder):
     return set(os.listdir(folder)) if os.path.isdir(folder) else None
 
@@ -179,6 +231,12 @@ def main():
     check("its nodes.dat is sample/nodes.dat", zipped["nodes.dat"] == sample)
     check("its natspline.exe is a 64-bit Windows program",
           zipped["natspline.exe"][:2] == b"MZ" and b"PE\0\0\x64\x86" in zipped["natspline.exe"][:1024])
+
+    # What wine cannot show (it takes long paths always): the program asks for paths beyond 260
+    # characters, which Windows 10 1607 and later give where long paths are enabled.
+    aware = long_path_aware(zipped["natspline.exe"])
+    check("its natspline.exe's manifest declares it longPathAware", aware == "true",
+          "longPathAware: %r" % aware)
 
     # What wine cannot show (it runs everything with every right): the rights the installer asks
     # Windows for, in its manifest; and the version in its file properties.
