@@ -921,6 +921,41 @@ def points_kept(arguments, stdin_name, code, stdout, stderr):
         expect_folder(work, before, {})
 
 
+@table("the points of --eval are never their own output (Windows)", [
+    # label, arguments, standard input from, the file standard output appends to, what it is
+    ("appended to the points file", ["--eval", "points.txt", "nodes.dat"], None, "points.txt",
+     "points file 'points.txt'"),
+    ("--eval - read from the file appended to", ["--eval", "-", "nodes.dat", "r.txt"],
+     "points.txt", "points.txt", "points file '(standard input)'"),
+    ("the points file spelled in capitals", ["--eval", "POINTS.TXT", "nodes.dat"], None,
+     "points.txt", "points file 'POINTS.TXT'"),
+    ("appended to the input data file", ["--eval", "points.txt", "nodes.dat"], None, "nodes.dat",
+     "input data file 'nodes.dat'"),
+])
+def points_not_own_output(arguments, stdin_name, appended, what):
+    """Refused with 5 before anything is created, the file byte for byte as it was (without the
+    check the values were read back as points until the disk was full). The POSIX program's
+    cases are the faults table's (tests/e2e_faults.py)."""
+    if not emulated_windows():
+        raise Skipped("the Windows program's: the POSIX one's are rows of tests/e2e_faults.py")
+    with folder() as work:
+        before = snapshot(work)
+        stdin = open(work.file(stdin_name), "rb") if stdin_name else subprocess.DEVNULL
+        with open(work.file(appended), "ab") as output:
+            try:
+                process = subprocess.Popen(harness_argv([PROGRAM] + arguments), cwd=work.path,
+                                           stdin=stdin, stdout=output, stderr=subprocess.PIPE,
+                                           env=environment(), start_new_session=True)
+                _, errors = communicate(process, timeout=RUN_TIMEOUT)
+            finally:
+                if stdin_name:
+                    stdin.close()
+        expect_run(Completed(process.returncode, b"", errors), RUNTIME_ACCESS_DENIED, b"",
+                   ("natspline: '(standard output)' is the %s itself: the values are not written "
+                    "into it (run-time error 005)\n" % what).encode())
+        expect_folder(work, before, {})
+
+
 @table("two pictures under one name", [
     # label, the PNG picture, the SVG picture
     ("the same name not there yet", "same.png", "same.png"),
