@@ -394,49 +394,63 @@ void TerminalConsole::draw_picture() {
   PictureFit fit = fit_picture(area);
   if (fit.width == 0) return;
   std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-  size_t begin = out.size();
-  const char* cut_off = "\x1b\\";  // what ends a picture cut short
-  if (pictures_ == Pictures::kitty) {
-    // The picture at the fit's size, enlarged or reduced here as for sixel: kitty shows it pixel
-    // for pixel, so that each pixel of the plot is a whole square of the screen's.
-    std::string png;
-    int failed = 0;
-    if (fit.factor == 1) {
-      failed = encode_png_picture(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
-                                  palette, png, png_library_);
+  // The cursor below the picture, hidden while the picture is shown.
+  std::string cursor;
+  int rows = picture_rows(fit, area.cell_height);
+  move_to(cursor, 1, rows + 1 < rows_ ? rows + 1 : rows_);
+  shown_fit_ = fit;
+  if (pictures_ != Pictures::kitty) {
+    size_t begin = out.size();
+    if (fit.factor >= 1) {
+      out += encode_sixel(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, palette,
+                          fit.factor);
     } else {
       std::vector<uint8_t> pixels = fitted_pixels(picture_->picture_pixels(), fit);
-      failed = encode_png_picture(pixels.data(), fit.width, fit.height, palette, png, png_library_);
+      out += encode_sixel(pixels.data(), fit.width, fit.height, palette);
     }
-    if (failed != 0) return;
-    out += "\x1b_Ga=d,q=2\x1b\\";
-    begin = out.size();
-    out += kitty_picture(png);
-    cut_off = "\x1b\\\x1b_Gm=0;\x1b\\";  // the transfer under way ended, with no picture
-  } else if (fit.factor >= 1) {
-    out += encode_sixel(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, palette,
-                        fit.factor);
-  } else {
-    std::vector<uint8_t> pixels = fitted_pixels(picture_->picture_pixels(), fit);
-    out += encode_sixel(pixels.data(), fit.width, fit.height, palette);
+    size_t end = out.size();
+    send_answerable(out + cursor, begin, end, "\x1b\\");
+    return;
   }
-  size_t end = out.size();
-  // The cursor below the picture, hidden while the picture is shown.
-  int rows = picture_rows(fit, area.cell_height);
-  move_to(out, 1, rows + 1 < rows_ ? rows + 1 : rows_);
-  shown_fit_ = fit;
-  send_answerable(out, begin, end, cut_off);
+  // Kitty's protocol: the picture at the fit's size, enlarged or reduced here as for sixel, shown
+  // pixel for pixel, so that each pixel of the plot is a whole square of the screen's; in strips
+  // of whole text rows, each made and sent by itself.
+  out += "\x1b_Ga=d,q=2\x1b\\";
+  if (!send_answerable(out, 0, 0, "")) return;
+  std::vector<uint8_t> reduced;
+  if (fit.reduced()) reduced = fitted_pixels(picture_->picture_pixels(), fit);
+  int strip = kitty_strip_height(fit, area.cell_height);
+  for (int top = 0; top < fit.height; top += strip) {
+    int count = fit.height - top < strip ? fit.height - top : strip;
+    std::vector<uint8_t> enlarged;
+    const uint8_t* pixels = reduced.data() + static_cast<size_t>(top) * static_cast<size_t>(fit.width);
+    if (!fit.reduced()) {
+      enlarged = enlarged_rows(picture_->picture_pixels(), fit, top, count);
+      pixels = enlarged.data();
+    }
+    std::string png;
+    if (encode_png_picture(pixels, fit.width, count, palette, png, png_library_) != 0) return;
+    std::string bytes;
+    move_to(bytes, 1, top > 0 ? 1 + top / area.cell_height : 1);  // top > 0: the cell is known
+    size_t begin = bytes.size();
+    bytes += kitty_picture(png);
+    size_t end = bytes.size();
+    if (top + count >= fit.height) bytes += cursor;
+    // A cut short transfer is ended with no picture.
+    if (!send_answerable(bytes, begin, end, "\x1b\\\x1b_Gm=0;\x1b\\")) return;
+  }
 }
 
-void TerminalConsole::send_answerable(const std::string& bytes, size_t begin, size_t end,
+bool TerminalConsole::send_answerable(const std::string& bytes, size_t begin, size_t end,
                                       const char* cut_off) {
   constexpr size_t PIECE = 4096;
   int flags = fcntl(tty_, F_GETFL);
   // Not blocking: a terminal that reads nothing for a while leaves the wait answerable.
   if (flags >= 0) fcntl(tty_, F_SETFL, flags | O_NONBLOCK);
   size_t at = 0;
+  const size_t keys_before = typed_ahead_.size();  // a key typed ahead still sees the picture
   while (at < bytes.size()) {
-    if (break_noted() || termination_signal() || !typed_ahead_.empty()) break;
+    if (break_noted() || termination_signal() || typed_ahead_.size() > keys_before) break;
     pollfd terminal{tty_, POLLIN | POLLOUT, 0};
     int ready = poll(&terminal, 1, IDLE_ROUND_MS);
     if (ready < 0 && errno == EINTR) continue;
@@ -465,4 +479,5 @@ void TerminalConsole::send_answerable(const std::string& bytes, size_t begin, si
   }
   if (flags >= 0) fcntl(tty_, F_SETFL, flags);
   if (at > begin && at < end) send(cut_off);
+  return at == bytes.size();
 }

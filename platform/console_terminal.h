@@ -60,9 +60,10 @@ class TerminalConsole : public ConsoleScreen {
   PictureArea current_area() const;
   void draw_picture();
   // Sends the bytes of a picture a piece at a time while the terminal takes them, and stops at a
-  // key (kept for the key wait), a noted signal or a hang-up; bytes cut short between begin and
-  // end are followed by cut_off, which ends the picture's sequence.
-  void send_answerable(const std::string& bytes, size_t begin, size_t end, const char* cut_off);
+  // key typed meanwhile (kept for the key wait), a noted signal or a hang-up; bytes cut short
+  // between begin and end are followed by cut_off, which ends the picture's sequence. True when
+  // all of them were sent.
+  bool send_answerable(const std::string& bytes, size_t begin, size_t end, const char* cut_off);
 
   int tty_;
   termios saved_;

@@ -211,26 +211,38 @@ std::string reduction_note(const PictureFit& fit) {
          "; a larger window or font shows it whole";
 }
 
+int kitty_strip_height(const PictureFit& fit, int cell_height) {
+  constexpr long long STRIP_PIXELS = 1 << 21;
+  if (cell_height <= 0 || fit.width <= 0) return fit.height;
+  long long rows = STRIP_PIXELS / (static_cast<long long>(fit.width) * cell_height);
+  long long height = (rows > 1 ? rows : 1) * cell_height;
+  return height < fit.height ? static_cast<int>(height) : fit.height;
+}
+
 int picture_rows(const PictureFit& fit, int cell_height) {
   int cell = cell_height > 0 ? cell_height : 16;
   return (fit.height + cell - 1) / cell;
 }
 
-std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit) {
-  std::vector<uint8_t> out(static_cast<size_t>(fit.width) * fit.height);
-  if (fit.factor >= 1) {  // each row of the picture's own made once, then copied
-    const size_t width = static_cast<size_t>(fit.width);
-    for (int y = 0; y < fit.height; ++y) {
-      uint8_t* row = out.data() + static_cast<size_t>(y) * width;
-      if (y % fit.factor != 0) {
-        std::memcpy(row, row - width, width);
-        continue;
-      }
-      const uint8_t* source = pixels + static_cast<size_t>(y / fit.factor) * GRAPHICS_WIDTH;
-      for (size_t x = 0; x < width; ++x) row[x] = source[x / static_cast<size_t>(fit.factor)];
+std::vector<uint8_t> enlarged_rows(const uint8_t* pixels, const PictureFit& fit, int first,
+                                   int count) {
+  const size_t width = static_cast<size_t>(fit.width);
+  std::vector<uint8_t> out(width * static_cast<size_t>(count > 0 ? count : 0));
+  for (int y = 0; y < count; ++y) {  // each row of the picture's own made once, then copied
+    uint8_t* row = out.data() + static_cast<size_t>(y) * width;
+    if (y > 0 && (first + y) % fit.factor != 0) {
+      std::memcpy(row, row - width, width);
+      continue;
     }
-    return out;
+    const uint8_t* source = pixels + static_cast<size_t>((first + y) / fit.factor) * GRAPHICS_WIDTH;
+    for (size_t x = 0; x < width; ++x) row[x] = source[x / static_cast<size_t>(fit.factor)];
   }
+  return out;
+}
+
+std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit) {
+  if (fit.factor >= 1) return enlarged_rows(pixels, fit, 0, fit.height);
+  std::vector<uint8_t> out(static_cast<size_t>(fit.width) * fit.height);
   for (int y = 0; y < fit.height; ++y) {
     int top = y * GRAPHICS_HEIGHT / fit.height;
     int bottom = (y + 1) * GRAPHICS_HEIGHT / fit.height;

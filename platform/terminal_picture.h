@@ -76,6 +76,13 @@ int picture_rows(const PictureFit& fit, int cell_height);
 // each reduced pixel the first colour present in its block in the order spline (11), derivative
 // (5), axis (15), the other colours, background (0).
 std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit);
+// Rows first to first + count - 1 of an enlarged fit (factor >= 1), made from the 640x480 picture.
+std::vector<uint8_t> enlarged_rows(const uint8_t* pixels, const PictureFit& fit, int first,
+                                   int count);
+// How many pixel rows each strip of a kitty picture of the fit's width takes: whole text rows of
+// cell_height pixels, about 2 million pixels a strip (the whole height when the cell is unknown).
+// Each strip is made and sent by itself, so that a key is answered between strips.
+int kitty_strip_height(const PictureFit& fit, int cell_height);
 
 // A sixel picture (DCS ... ST) of width x height colour indices 0..15, each index a factor x
 // factor block, with the palette's colours as registers 0..15 (whole percents), six rows a band,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -384,10 +385,22 @@ TEST(KittyPicture, ChunksCarryThePngInBase64) {
             PNG_LIBRARY_MISSING);
 }
 
-TEST(KittyPicture, ThePictureCoversWholeRows) {
+TEST(KittyPicture, ThePictureCoversWholeRowsInStripsOfWholeRows) {
   EXPECT_EQ(picture_rows(PictureFit{640, 480, 1}, 23), 21);  // 480 = 20 rows of 23 and 20 px
   EXPECT_EQ(picture_rows(PictureFit{1280, 960, 2}, 32), 30);
   EXPECT_EQ(picture_rows(PictureFit{576, 432, 0}, 18), 24);
   EXPECT_EQ(picture_rows(PictureFit{640, 480, 1}, 0), 30);  // cells unknown: taken as 16 high
+  EXPECT_EQ(kitty_strip_height(PictureFit{640, 480, 1}, 23), 480);       // one strip
+  EXPECT_EQ(kitty_strip_height(PictureFit{1920, 1440, 3}, 64), 17 * 64);  // about 2 M pixels
+  EXPECT_EQ(kitty_strip_height(PictureFit{16000, 12000, 25}, 655), 655);  // one row at least
+  EXPECT_EQ(kitty_strip_height(PictureFit{1280, 960, 2}, 0), 960);
+  // A strip's rows are those rows of the enlarged picture.
+  std::vector<uint8_t> pixels(GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 16);
+  PictureFit fit{1920, 1440, 3};
+  std::vector<uint8_t> whole = fitted_pixels(pixels.data(), fit);
+  std::vector<uint8_t> strip = enlarged_rows(pixels.data(), fit, 1088, 352);
+  EXPECT_TRUE(std::equal(strip.begin(), strip.end(), whole.begin() + 1088 * 1920));
+  EXPECT_EQ(strip.size(), 352u * 1920);
 }
 }  // namespace
