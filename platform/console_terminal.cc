@@ -423,8 +423,10 @@ void TerminalConsole::draw_picture() {
   for (int top = 0; top < fit.height; top += strip) {
     int count = fit.height - top < strip ? fit.height - top : strip;
     std::vector<uint8_t> enlarged;
-    const uint8_t* pixels = reduced.data() + static_cast<size_t>(top) * static_cast<size_t>(fit.width);
-    if (!fit.reduced()) {
+    const uint8_t* pixels = nullptr;
+    if (fit.reduced()) {
+      pixels = reduced.data() + static_cast<size_t>(top) * static_cast<size_t>(fit.width);
+    } else {
       enlarged = enlarged_rows(picture_->picture_pixels(), fit, top, count);
       pixels = enlarged.data();
     }
