@@ -254,6 +254,10 @@ TEST(TerminalReplies, SizesBySourceAndBound) {
   PictureArea huge = resized_area(area, 65535, 65535);
   EXPECT_EQ(huge.width, 0);
   EXPECT_EQ(fit_picture(huge).width, 640);
+  // 65535x65535 cells (TIOCGWINSZ) times a cell of 9999999: no product wraps, no size.
+  PictureArea wrapped = picture_area(answers_of("\x1b[6;9999999;9999999t", "cells"), 65535, 65535, 0, 0);
+  EXPECT_EQ(wrapped.width, 0);
+  EXPECT_EQ(wrapped.cell_width, 0);
 }
 
 TEST(TerminalReplies, WindowPixelsAreTheLastResort) {
@@ -378,11 +382,13 @@ TEST(KittyPicture, ChunksCarryThePngInBase64) {
   EXPECT_EQ(chunks, 4u);
   EXPECT_NE(out.find("\x1b_Gm=0;"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 2), "\x1b\\");
+#ifndef SPLINE_PNG_LINKED  // a linked libpng is always there
   std::string reason;
   EXPECT_FALSE(png_library_loads("libpng-not-here.so.16", reason));
   EXPECT_NE(reason.find("libpng-not-here.so.16"), std::string::npos) << reason;
   EXPECT_EQ(encode_png_picture(pixels, 2, 2, palette, png, "libpng-not-here.so.16"),
             PNG_LIBRARY_MISSING);
+#endif
 }
 
 TEST(KittyPicture, ThePictureCoversWholeRowsInStripsOfWholeRows) {

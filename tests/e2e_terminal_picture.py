@@ -20,8 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Workdir, environment,
-    expect, is_raw, read_png, reduced_picture, wait_for)
+    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Skipped, Workdir,
+    environment, expect, is_raw, read_png, reduced_picture, wait_for)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 NODES = os.path.abspath(sys.argv[2])
@@ -510,6 +510,8 @@ def large_picture(how):
     ("kitty's protocol and sixel: the picture in sixel", b"\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c", True),
 ])
 def kitty_without_libpng(first, sixel):
+    if os.environ.get("SPLINE_PNG_LINKED") == "ON":
+        raise Skipped("libpng is linked into the program")
     with Workdir(nodes=NODES) as workdir:
         run = start(workdir, {"SPLINE_PNG_LIBRARY": "libpng-not-here.so.16"},
                     ["--plot", "nodes.dat", "out.txt"])
