@@ -352,16 +352,14 @@ bool TerminalConsole::can_show_picture(const std::string& png_library, std::stri
         note = "the picture for kitty's protocol cannot be made: libpng cannot be loaded (" +
                reason + ")" + (answers_.sixel ? "; it is shown in sixel" : "");
       }
-      if (pictures_ != Pictures::none) {
-        ask(TERMINAL_SIZE_QUESTIONS, 2, SIZE_REPLIES_MS);
-        winsize size{};
-        int window_width = 0, window_height = 0;
-        if (ioctl(tty_, TIOCGWINSZ, &size) == 0) {
-          window_width = size.ws_xpixel;
-          window_height = size.ws_ypixel;
-        }
-        area_ = picture_area(answers_, rows_, columns_, window_width, window_height);
+      if (pictures_ != Pictures::none) ask(TERMINAL_SIZE_QUESTIONS, 2, SIZE_REPLIES_MS);
+      winsize size{};
+      int window_width = 0, window_height = 0;
+      if (ioctl(tty_, TIOCGWINSZ, &size) == 0) {
+        window_width = size.ws_xpixel;
+        window_height = size.ws_ypixel;
       }
+      area_ = picture_area(answers_, rows_, columns_, window_width, window_height);
     }
   }
   if (pictures_ == Pictures::none) return false;
