@@ -288,7 +288,8 @@ std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb
     int rows = shown_height - band < 6 ? static_cast<int>(shown_height - band) : 6;
     const uint8_t* row_of[6];
     for (int row = 0; row < rows; ++row)
-      row_of[row] = pixels + static_cast<size_t>((band + row) / factor) * static_cast<size_t>(width);
+      row_of[row] =
+          pixels + static_cast<size_t>((band + row) / factor) * static_cast<size_t>(width);
     bool present[16] = {};
     for (int row = 0; row < rows; ++row)
       if (row == 0 || row_of[row] != row_of[row - 1])
@@ -299,7 +300,8 @@ std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb
       for (int x = 0; x < width; ++x) {
         unsigned char value = 0;
         for (int row = 0; row < rows; ++row)
-          if ((row_of[row][x] & 15) == colour) value = static_cast<unsigned char>(value | (1 << row));
+          if ((row_of[row][x] & 15) == colour)
+            value = static_cast<unsigned char>(value | (1 << row));
         bits[static_cast<size_t>(x)] = value;
       }
       int end = width;  // empty sixels at the end are left out
