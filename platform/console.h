@@ -96,12 +96,16 @@ class Console {
   virtual bool on_terminal() const { return false; }
 
   // Graphics mode on the console's own terminal, for when no window can be shown. Whether the
-  // terminal can show a picture (asked once; later calls give the same answer); note gets what
-  // a person should know about it (a reduced picture), or stays empty.
-  virtual bool can_show_picture(std::string& note) {
+  // terminal can show a picture (asked once; later calls give the same answer); png_library:
+  // the libpng a picture that needs one opens (empty: the system's); note gets why a picture the
+  // terminal would show cannot be made (or is made another way), or stays empty.
+  virtual bool can_show_picture(const std::string& png_library, std::string& note) {
+    (void)png_library;
     (void)note;
     return false;
   }
+  // What a person should know of the picture last shown (the size it was reduced to), or empty.
+  virtual std::string picture_note() const { return {}; }
   // Graphics mode on (source) or off (nullptr). While it is on the console draws no cells and
   // shows the source's picture at its key waits; off, the terminal's screen is as before.
   virtual void show_picture(const PictureSource* source) { (void)source; }

@@ -336,45 +336,37 @@ bool TerminalConsole::ask(const char* questions, int wanted, int timeout_ms) {
   }
 }
 
-PictureArea TerminalConsole::current_area() const {
-  PictureArea area;
-  if (cell_width_ > 0 && cell_height_ > 0) {
-    area.width = cell_width_ * columns_;
-    area.height = cell_height_ * rows_;
-    area.cell_height = cell_height_;
-  }
-  area.max_width = answers_.graphics_max_width;
-  area.max_height = answers_.graphics_max_height;
-  return area;
-}
+PictureArea TerminalConsole::current_area() const { return resized_area(area_, rows_, columns_); }
 
-bool TerminalConsole::can_show_picture(std::string& note) {
+bool TerminalConsole::can_show_picture(const std::string& png_library, std::string& note) {
   if (pictures_ == Pictures::unasked) {
     pictures_ = Pictures::none;
     if (!restored_ && ask(TERMINAL_FIRST_QUESTIONS, 1, FIRST_REPLIES_MS) &&
         (answers_.kitty || answers_.sixel)) {
       pictures_ = answers_.kitty ? Pictures::kitty : Pictures::sixel;
-      ask(TERMINAL_SIZE_QUESTIONS, 2, SIZE_REPLIES_MS);
+      png_library_ = png_library;
+      std::string reason;
+      if (pictures_ == Pictures::kitty && !png_library_loads(png_library_, reason)) {
+        // Kitty's protocol takes a PNG: without libpng, sixel when the terminal has it.
+        pictures_ = answers_.sixel ? Pictures::sixel : Pictures::none;
+        note = "the picture for kitty's protocol cannot be made: libpng cannot be loaded (" +
+               reason + ")" + (answers_.sixel ? "; it is shown in sixel" : "");
+      }
+      if (pictures_ != Pictures::none) ask(TERMINAL_SIZE_QUESTIONS, 2, SIZE_REPLIES_MS);
       winsize size{};
       int window_width = 0, window_height = 0;
       if (ioctl(tty_, TIOCGWINSZ, &size) == 0) {
         window_width = size.ws_xpixel;
         window_height = size.ws_ypixel;
       }
-      PictureArea area = picture_area(answers_, rows_, columns_, window_width, window_height);
-      if (area.width > 0 && area.height > 0 && columns_ > 0 && rows_ > 0) {
-        cell_width_ = area.width / columns_;
-        cell_height_ = area.cell_height > 0 ? area.cell_height : area.height / rows_;
-      }
+      area_ = picture_area(answers_, rows_, columns_, window_width, window_height);
     }
   }
   if (pictures_ == Pictures::none) return false;
-  PictureFit fit = pictures_ == Pictures::kitty ? kitty_fit(current_area())
-                                                : fit_picture(current_area());
-  if (fit.width == 0) return false;
-  note = reduction_note(fit);
-  return true;
+  return fit_picture(current_area()).width != 0;
 }
+
+std::string TerminalConsole::picture_note() const { return reduction_note(shown_fit_); }
 
 void TerminalConsole::show_picture(const PictureSource* source) {
   if (restored_) return;
@@ -396,37 +388,96 @@ void TerminalConsole::draw_picture() {
   picture_dirty_ = false;
   Rgb palette[16];
   picture_->picture_palette(palette);
+  PictureArea area = current_area();
+  PictureFit fit = fit_picture(area);
+  if (fit.width == 0) return;
   std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-  int picture_rows = 0;
-  if (pictures_ == Pictures::kitty) {
-    int picture_columns = 0;
-    PictureArea area = current_area();
-    kitty_cells(area, rows_, columns_, picture_columns, picture_rows);
-    // The picture at most 640x480, reduced as for sixel when the area is smaller; kitty scales
-    // it into the cells.
-    PictureFit fit = kitty_fit(area);
-    std::string png;
-    int failed = 0;
-    if (fit.reduced()) {
-      std::vector<uint8_t> pixels = fitted_pixels(picture_->picture_pixels(), fit);
-      failed = encode_png_picture(pixels.data(), fit.width, fit.height, palette, png);
+  // The cursor below the picture, hidden while the picture is shown.
+  std::string cursor;
+  int rows = picture_rows(fit, area.cell_height);
+  move_to(cursor, 1, rows + 1 < rows_ ? rows + 1 : rows_);
+  shown_fit_ = fit;
+  if (pictures_ != Pictures::kitty) {
+    size_t begin = out.size();
+    if (fit.factor >= 1) {
+      out += encode_sixel(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, palette,
+                          fit.factor);
     } else {
-      failed = encode_png_picture(picture_->picture_pixels(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT,
-                                  palette, png);
+      std::vector<uint8_t> pixels = fitted_pixels(picture_->picture_pixels(), fit);
+      out += encode_sixel(pixels.data(), fit.width, fit.height, palette);
     }
-    if (failed != 0) return;
-    out += "\x1b_Ga=d,q=2\x1b\\";
-    out += kitty_picture(png, picture_columns, picture_rows);
-  } else {
-    PictureFit fit = fit_picture(current_area());
-    if (fit.width == 0) return;
-    std::vector<uint8_t> pixels = fitted_pixels(picture_->picture_pixels(), fit);
-    out += encode_sixel(pixels.data(), fit.width, fit.height, palette);
-    int cell = cell_height_ > 0 ? cell_height_ : 16;
-    picture_rows = (fit.height + cell - 1) / cell;
+    size_t end = out.size();
+    send_answerable(out + cursor, begin, end, "\x1b\\");
+    return;
   }
-  // The cursor below the picture.
-  move_to(out, 1, picture_rows + 1 < rows_ ? picture_rows + 1 : rows_);
-  out += "\x1b[?25h";
-  send(out);
+  // Kitty's protocol: the picture at the fit's size, enlarged or reduced here as for sixel, shown
+  // pixel for pixel, so that each pixel of the plot is a whole square of the screen's; in strips
+  // of whole text rows, each made and sent by itself.
+  out += "\x1b_Ga=d,q=2\x1b\\";
+  if (!send_answerable(out, 0, 0, "")) return;
+  std::vector<uint8_t> reduced;
+  if (fit.reduced()) reduced = fitted_pixels(picture_->picture_pixels(), fit);
+  int strip = kitty_strip_height(fit, area.cell_height);
+  for (int top = 0; top < fit.height; top += strip) {
+    int count = fit.height - top < strip ? fit.height - top : strip;
+    std::vector<uint8_t> enlarged;
+    const uint8_t* pixels = nullptr;
+    if (fit.reduced()) {
+      pixels = reduced.data() + static_cast<size_t>(top) * static_cast<size_t>(fit.width);
+    } else {
+      enlarged = enlarged_rows(picture_->picture_pixels(), fit, top, count);
+      pixels = enlarged.data();
+    }
+    std::string png;
+    if (encode_png_picture(pixels, fit.width, count, palette, png, png_library_) != 0) return;
+    std::string bytes;
+    move_to(bytes, 1, top > 0 ? 1 + top / area.cell_height : 1);  // top > 0: the cell is known
+    size_t begin = bytes.size();
+    bytes += kitty_picture(png);
+    size_t end = bytes.size();
+    if (top + count >= fit.height) bytes += cursor;
+    // A cut short transfer is ended with no picture.
+    if (!send_answerable(bytes, begin, end, "\x1b\\\x1b_Gm=0;\x1b\\")) return;
+  }
+}
+
+bool TerminalConsole::send_answerable(const std::string& bytes, size_t begin, size_t end,
+                                      const char* cut_off) {
+  constexpr size_t PIECE = 4096;
+  int flags = fcntl(tty_, F_GETFL);
+  // Not blocking: a terminal that reads nothing for a while leaves the wait answerable.
+  if (flags >= 0) fcntl(tty_, F_SETFL, flags | O_NONBLOCK);
+  size_t at = 0;
+  const size_t keys_before = typed_ahead_.size();  // a key typed ahead still sees the picture
+  while (at < bytes.size()) {
+    if (break_noted() || termination_signal() || typed_ahead_.size() > keys_before) break;
+    pollfd terminal{tty_, POLLIN | POLLOUT, 0};
+    int ready = poll(&terminal, 1, IDLE_ROUND_MS);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) continue;
+    if (terminal.revents & POLLIN) {  // keys are kept for the key wait, replies dropped
+      if (decoder_.room() == 0) decoder_.clear();
+      ssize_t got = read(tty_, decoder_.free_space(), decoder_.room());
+      if (got > 0) {
+        decoder_.added(static_cast<size_t>(got));
+        ConsoleKey key;
+        while (decoder_.next(key, false))
+          if (key.kind != ConsoleKey::REPLY) typed_ahead_.push_back(key);
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        break;  // a hang-up: the key wait finds it
+      }
+      continue;
+    }
+    if ((terminal.revents & POLLOUT) == 0) break;  // POLLHUP or POLLERR
+    size_t piece = bytes.size() - at < PIECE ? bytes.size() - at : PIECE;
+    ssize_t written = ::write(tty_, bytes.data() + at, piece);
+    if (written > 0)
+      at += static_cast<size_t>(written);
+    else if (written == 0 || (errno != EINTR && errno != EAGAIN))
+      break;  // a terminal that is gone shows nothing more
+  }
+  if (flags >= 0) fcntl(tty_, F_SETFL, flags);
+  if (at > begin && at < end) send(cut_off);
+  return at == bytes.size();
 }

@@ -32,7 +32,8 @@ class TerminalConsole : public ConsoleScreen {
   // keys typed meanwhile stay keys, replies that come later are dropped. Sixel or kitty's
   // protocol, on the alternate screen.
   bool on_terminal() const override { return true; }
-  bool can_show_picture(std::string& note) override;
+  bool can_show_picture(const std::string& png_library, std::string& note) override;
+  std::string picture_note() const override;
   void show_picture(const PictureSource* source) override;
   void picture_changed() override { picture_dirty_ = true; }
 
@@ -58,6 +59,11 @@ class TerminalConsole : public ConsoleScreen {
   bool ask(const char* questions, int wanted, int timeout_ms);
   PictureArea current_area() const;
   void draw_picture();
+  // Sends the bytes of a picture a piece at a time while the terminal takes them, and stops at a
+  // key typed meanwhile (kept for the key wait), a noted signal or a hang-up; bytes cut short
+  // between begin and end are followed by cut_off, which ends the picture's sequence. True when
+  // all of them were sent.
+  bool send_answerable(const std::string& bytes, size_t begin, size_t end, const char* cut_off);
 
   int tty_;
   termios saved_;
@@ -75,7 +81,9 @@ class TerminalConsole : public ConsoleScreen {
   enum class Pictures { unasked, none, sixel, kitty };
   Pictures pictures_ = Pictures::unasked;
   TerminalAnswers answers_;
-  int cell_width_ = 0, cell_height_ = 0;  // one cell in pixels, as the questions found it
+  PictureArea area_;                      // the sizes as the questions found them
+  std::string png_library_;               // the libpng for kitty's pictures (empty: the system's)
+  PictureFit shown_fit_;                  // the size the picture was last shown at
   std::deque<ConsoleKey> typed_ahead_;    // keys read while replies were awaited
   const PictureSource* picture_ = nullptr;  // graphics mode is on
   bool picture_dirty_ = false;

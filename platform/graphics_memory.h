@@ -63,6 +63,7 @@ class MemoryGraphics : public Graphics {
   virtual void leave_screen() {}
 
   bool picture_wanted() const { return pictures_.any(); }
+  const std::string& png_library() const { return pictures_.png_library; }
   Console& console_;
 
  private:

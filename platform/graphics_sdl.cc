@@ -112,11 +112,11 @@ bool SdlGraphics::terminal_picture() {
       return false;
     }
     std::string note;
-    if (console_.can_show_picture(note))
+    if (console_.can_show_picture(png_library(), note))
       terminal_ = Video::available;
-    else
+    else if (note.empty())
       messages_.add("the terminal answered that it shows no pictures (sixel, kitty's protocol), or nothing");
-    if (!note.empty()) messages_.add(note);
+    messages_.add(note);
   }
   return terminal_ == Video::available;
 }
@@ -305,7 +305,10 @@ void SdlGraphics::close_window() {
 }
 
 void SdlGraphics::leave_screen() {
-  if (in_terminal_) console_.show_picture(nullptr);
+  if (in_terminal_) {
+    messages_.add(console_.picture_note());  // the size last shown
+    console_.show_picture(nullptr);
+  }
   in_terminal_ = false;
   console_.set_key_source(nullptr);
   close_window();

@@ -51,13 +51,18 @@ int write_png_picture(const std::string& path, const uint8_t* pixels, int width,
   });
 }
 
+bool png_library_loads(const std::string& library, std::string& reason) {
+  PngLibrary png;
+  return load_png_library(png, library, reason);
+}
+
 int encode_png_picture(const uint8_t* pixels, int width, int height, const Rgb palette[16],
-                       std::string& bytes) {
+                       std::string& bytes, const std::string& library) {
   bytes.clear();
   if (pixels == nullptr || width <= 0 || height <= 0) return EINVAL;
   PngLibrary png;
   std::string reason;
-  if (!load_png_library(png, {}, reason)) return PNG_LIBRARY_MISSING;
+  if (!load_png_library(png, library, reason)) return PNG_LIBRARY_MISSING;
   png_byte colours[16 * 3];
   png_image image = describe_image(width, height, colours, palette);
   png_alloc_size_t size = 0;  // first the size the bytes take, then the bytes

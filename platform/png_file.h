@@ -25,7 +25,9 @@ int write_png_picture(const std::string& path, const uint8_t* pixels, int width,
                       const Rgb palette[16], const std::string& library = {},
                       std::string* library_reason = nullptr);
 
-// The same picture as the bytes of a PNG file, into png (the system's libpng): 0, or EINVAL / EIO
-// as above, PNG_LIBRARY_MISSING when libpng cannot be opened.
+// The same picture as the bytes of a PNG file, into png: 0, or EINVAL / EIO as above,
+// PNG_LIBRARY_MISSING when libpng cannot be opened.
 int encode_png_picture(const uint8_t* pixels, int width, int height, const Rgb palette[16],
-                       std::string& bytes);
+                       std::string& bytes, const std::string& library = {});
+// Whether libpng (library, empty: the system's) can be opened; when not, the loader's reason.
+bool png_library_loads(const std::string& library, std::string& reason);

@@ -38,7 +38,7 @@ int rank_of(uint8_t colour) {
 
 int percent(uint8_t value) { return (value * 100 + 127) / 255; }
 
-void append_run(std::string& out, char sixel, int count) {
+void append_run(std::string& out, char sixel, long long count) {
   if (count >= 4) {
     out += '!';
     out += std::to_string(count);
@@ -117,29 +117,61 @@ bool take_terminal_reply(TerminalAnswers& answers, const unsigned char* bytes, s
   return false;
 }
 
+namespace {
+// A size read from a reply or from the system, or computed from them: none (0) beyond a real
+// screen. Computed in 64 bits, so that no product of two replies wraps.
+int screen_side(long long pixels) {
+  return pixels >= 1 && pixels <= LARGEST_SCREEN_SIDE ? static_cast<int>(pixels) : 0;
+}
+}  // namespace
+
 PictureArea picture_area(const TerminalAnswers& answers, int rows, int columns, int window_width,
                          int window_height) {
   PictureArea area;
-  if (answers.graphics_width > 0 && answers.graphics_height > 0) {
-    area.width = answers.graphics_width;
-    area.height = answers.graphics_height;
-  } else if (answers.area_width > 0 && answers.area_height > 0) {
-    area.width = answers.area_width;
-    area.height = answers.area_height;
-  } else if (answers.cell_width > 0 && answers.cell_height > 0) {
-    area.width = answers.cell_width * columns;
-    area.height = answers.cell_height * rows;
-  } else if (window_width > 0 && window_height > 0) {
-    area.width = window_width;
-    area.height = window_height;
+  long long cells_down = rows > 0 ? rows : 0, cells_across = columns > 0 ? columns : 0;
+  int cell_width = screen_side(answers.cell_width), cell_height = screen_side(answers.cell_height);
+  int cells_width = screen_side(cell_width * cells_across);
+  int cells_height = screen_side(cell_height * cells_down);
+  if (cells_width == 0 || cells_height == 0) cell_width = cell_height = 0;
+  // The text area, first source that gives both sides.
+  const int sources[][2] = {{answers.area_width, answers.area_height},
+                            {cells_width, cells_height},
+                            {window_width, window_height},
+                            {answers.graphics_width, answers.graphics_height}};
+  for (const auto& source : sources) {
+    if (screen_side(source[0]) > 0 && screen_side(source[1]) > 0) {
+      area.width = source[0];
+      area.height = source[1];
+      break;
+    }
   }
-  area.max_width = answers.graphics_max_width;
-  area.max_height = answers.graphics_max_height;
-  if (answers.cell_height > 0)
-    area.cell_height = answers.cell_height;
-  else if (area.height > 0 && rows > 0)
-    area.cell_height = area.height / rows;
+  if (screen_side(answers.graphics_max_width) > 0 && screen_side(answers.graphics_max_height) > 0) {
+    area.max_width = answers.graphics_max_width;
+    area.max_height = answers.graphics_max_height;
+  }
+  if (cell_width > 0) {
+    area.cell_width = cell_width;
+    area.cell_height = cell_height;
+  } else if (area.width > 0 && cells_across > 0 && cells_down > 0) {
+    area.cell_width = static_cast<int>(area.width / cells_across);
+    area.cell_height = static_cast<int>(area.height / cells_down);
+  }
   return area;
+}
+
+PictureArea resized_area(const PictureArea& area, int rows, int columns) {
+  PictureArea resized;
+  resized.max_width = area.max_width;
+  resized.max_height = area.max_height;
+  if (area.cell_width <= 0 || area.cell_height <= 0 || rows <= 0 || columns <= 0) return resized;
+  int width = screen_side(static_cast<long long>(area.cell_width) * columns);
+  int height = screen_side(static_cast<long long>(area.cell_height) * rows);
+  if (width == 0 || height == 0) return resized;
+  resized.width = width;
+  resized.height = height;
+  resized.cell_width = area.cell_width;
+  resized.cell_height = area.cell_height;
+  return resized;
 }
 
 PictureFit fit_picture(const PictureArea& area) {
@@ -172,15 +204,6 @@ PictureFit fit_picture(const PictureArea& area) {
   return fit;
 }
 
-PictureFit kitty_fit(const PictureArea& area) {
-  PictureFit fit = fit_picture(area);
-  if (fit.reduced()) return fit;
-  fit.width = GRAPHICS_WIDTH;
-  fit.height = GRAPHICS_HEIGHT;
-  fit.factor = 1;
-  return fit;
-}
-
 std::string reduction_note(const PictureFit& fit) {
   if (!fit.reduced()) return {};
   return "the terminal's text area is smaller than 640x480: the plot is shown reduced to " +
@@ -188,15 +211,38 @@ std::string reduction_note(const PictureFit& fit) {
          "; a larger window or font shows it whole";
 }
 
-std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit) {
-  std::vector<uint8_t> out(static_cast<size_t>(fit.width) * fit.height);
-  if (fit.factor >= 1) {
-    for (int y = 0; y < fit.height; ++y)
-      for (int x = 0; x < fit.width; ++x)
-        out[static_cast<size_t>(y) * fit.width + x] =
-            pixels[(y / fit.factor) * GRAPHICS_WIDTH + x / fit.factor];
-    return out;
+int kitty_strip_height(const PictureFit& fit, int cell_height) {
+  constexpr long long STRIP_PIXELS = 1 << 21;
+  if (cell_height <= 0 || fit.width <= 0) return fit.height;
+  long long rows = STRIP_PIXELS / (static_cast<long long>(fit.width) * cell_height);
+  long long height = (rows > 1 ? rows : 1) * cell_height;
+  return height < fit.height ? static_cast<int>(height) : fit.height;
+}
+
+int picture_rows(const PictureFit& fit, int cell_height) {
+  int cell = cell_height > 0 ? cell_height : 16;
+  return (fit.height + cell - 1) / cell;
+}
+
+std::vector<uint8_t> enlarged_rows(const uint8_t* pixels, const PictureFit& fit, int first,
+                                   int count) {
+  const size_t width = static_cast<size_t>(fit.width);
+  std::vector<uint8_t> out(width * static_cast<size_t>(count > 0 ? count : 0));
+  for (int y = 0; y < count; ++y) {  // each row of the picture's own made once, then copied
+    uint8_t* row = out.data() + static_cast<size_t>(y) * width;
+    if (y > 0 && (first + y) % fit.factor != 0) {
+      std::memcpy(row, row - width, width);
+      continue;
+    }
+    const uint8_t* source = pixels + static_cast<size_t>((first + y) / fit.factor) * GRAPHICS_WIDTH;
+    for (size_t x = 0; x < width; ++x) row[x] = source[x / static_cast<size_t>(fit.factor)];
   }
+  return out;
+}
+
+std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit) {
+  if (fit.factor >= 1) return enlarged_rows(pixels, fit, 0, fit.height);
+  std::vector<uint8_t> out(static_cast<size_t>(fit.width) * fit.height);
   for (int y = 0; y < fit.height; ++y) {
     int top = y * GRAPHICS_HEIGHT / fit.height;
     int bottom = (y + 1) * GRAPHICS_HEIGHT / fit.height;
@@ -215,12 +261,16 @@ std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit)
   return out;
 }
 
-std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb palette[16]) {
+std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb palette[16],
+                         int factor) {
+  if (factor < 1) factor = 1;
+  const long long shown_width = static_cast<long long>(width) * factor;
+  const long long shown_height = static_cast<long long>(height) * factor;
   // P2 = 1: pixels no colour is drawn with keep what was there (every pixel here has one).
   std::string out = "\x1bP0;1;0q\"1;1;";
-  out += std::to_string(width);
+  out += std::to_string(shown_width);
   out += ';';
-  out += std::to_string(height);
+  out += std::to_string(shown_height);
   // Appended piece by piece: `"#" + std::to_string(i)` trips GCC 12's -Wrestrict at -O3.
   for (int i = 0; i < 16; ++i) {
     out += '#';
@@ -232,19 +282,25 @@ std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb
     out += ';';
     out += std::to_string(percent(palette[i].blue));
   }
+  // One sixel for each column of the picture's own: its run is factor sixels on the screen.
   std::vector<unsigned char> bits(static_cast<size_t>(width));
-  for (int band = 0; band < height; band += 6) {
-    int rows = height - band < 6 ? height - band : 6;
+  for (long long band = 0; band < shown_height; band += 6) {
+    int rows = shown_height - band < 6 ? static_cast<int>(shown_height - band) : 6;
+    const uint8_t* row_of[6];
+    for (int row = 0; row < rows; ++row)
+      row_of[row] =
+          pixels + static_cast<size_t>((band + row) / factor) * static_cast<size_t>(width);
     bool present[16] = {};
-    for (int y = band; y < band + rows; ++y)
-      for (int x = 0; x < width; ++x) present[pixels[static_cast<size_t>(y) * width + x] & 15] = true;
+    for (int row = 0; row < rows; ++row)
+      if (row == 0 || row_of[row] != row_of[row - 1])
+        for (int x = 0; x < width; ++x) present[row_of[row][x] & 15] = true;
     bool first = true;
     for (int colour = 0; colour < 16; ++colour) {
       if (!present[colour]) continue;
       for (int x = 0; x < width; ++x) {
         unsigned char value = 0;
         for (int row = 0; row < rows; ++row)
-          if ((pixels[static_cast<size_t>(band + row) * width + x] & 15) == colour)
+          if ((row_of[row][x] & 15) == colour)
             value = static_cast<unsigned char>(value | (1 << row));
         bits[static_cast<size_t>(x)] = value;
       }
@@ -259,51 +315,28 @@ std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb
         const unsigned char here = bits[static_cast<size_t>(x)];
         while (x + run < end && bits[static_cast<size_t>(x) + static_cast<size_t>(run)] == here)
           ++run;
-        append_run(out, static_cast<char>('?' + bits[static_cast<size_t>(x)]), run);
+        append_run(out, static_cast<char>('?' + here), static_cast<long long>(run) * factor);
         x += run;
       }
     }
-    if (band + 6 < height) out += '-';
+    if (band + 6 < shown_height) out += '-';
   }
   out += "\x1b\\";
   return out;
 }
 
-std::string kitty_picture(const std::string& png, int columns, int rows) {
+std::string kitty_picture(const std::string& png) {
   constexpr size_t CHUNK = 4096;
   std::string data = base64(png);
   std::string out;
   for (size_t at = 0; at < data.size() || at == 0; at += CHUNK) {
     bool last = at + CHUNK >= data.size();
     out += "\x1b_G";
-    if (at == 0)
-      out += "a=T,f=100,t=d,q=2,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
+    if (at == 0) out += "a=T,f=100,t=d,q=2,";
     out += last ? "m=0;" : "m=1;";
     out.append(data, at, CHUNK);
     out += "\x1b\\";
     if (data.empty()) break;
   }
   return out;
-}
-
-void kitty_cells(const PictureArea& area, int rows, int columns, int& picture_columns,
-                 int& picture_rows) {
-  int cell_width = area.width > 0 && columns > 0 ? area.width / columns : 0;
-  int cell_height = area.cell_height;
-  if (cell_width <= 0 || cell_height <= 0) {  // sizes unknown: the cells of a 640x480 picture at 8x16
-    picture_columns = 80;
-    picture_rows = 30;
-    if (picture_rows > rows - 1) picture_rows = rows - 1 > 1 ? rows - 1 : 1;
-    if (picture_columns > columns) picture_columns = columns;
-    return;
-  }
-  picture_rows = rows - 1 > 1 ? rows - 1 : 1;
-  // The widest that the rows allow at 4:3, and no wider than the columns.
-  for (;; --picture_rows) {
-    long width = static_cast<long>(picture_rows) * cell_height * 4 / 3;
-    picture_columns = static_cast<int>((width + cell_width / 2) / cell_width);
-    if (picture_columns <= columns || picture_rows == 1) break;
-  }
-  if (picture_columns > columns) picture_columns = columns;
-  if (picture_columns < 1) picture_columns = 1;
 }

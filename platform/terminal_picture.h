@@ -31,17 +31,29 @@ extern const char TERMINAL_SIZE_QUESTIONS[];
 // One reply as the key decoder cut it out (ESC included); false when it says nothing of these.
 bool take_terminal_reply(TerminalAnswers& answers, const unsigned char* bytes, size_t length);
 
+// The largest side of a real screen in pixels: a size read from a terminal's reply or from the
+// system beyond it (or below 1) is no size.
+constexpr int LARGEST_SCREEN_SIDE = 16384;
+
 // The text area in pixels and the largest picture the terminal shows.
 struct PictureArea {
   int width = 0, height = 0;          // 0: unknown
   int max_width = 0, max_height = 0;  // 0: no limit known
   int cell_height = 0;                // one text row in pixels (0: unknown)
+  int cell_width = 0;                 // one column in pixels (0: unknown)
 };
 
-// From the answers, in this order of trust: XTSMGRAPHICS current (and maximum), CSI 14 t, CSI 16 t
-// times the cells, the pixels of TIOCGWINSZ (ws_xpixel, ws_ypixel).
+// From the answers, by consistency: the text area from CSI 14 t, else CSI 16 t times the cells,
+// else the pixels of TIOCGWINSZ (ws_xpixel, ws_ypixel), and only when none of them is given the
+// XTSMGRAPHICS current geometry (a terminal may answer with a graphics area far larger than its
+// text area); the cell from CSI 16 t, else the area over the cells; the XTSMGRAPHICS maximum as
+// the limit. Every size beyond LARGEST_SCREEN_SIDE (also the cells times the cell) is none, and
+// the next source is taken.
 PictureArea picture_area(const TerminalAnswers& answers, int rows, int columns, int window_width,
                          int window_height);
+// The same cell size and limit on a terminal of rows x columns cells (after a resize); no area
+// when the cells of that size lie beyond a real screen.
+PictureArea resized_area(const PictureArea& area, int rows, int columns);
 
 // How the picture is shown: width x height pixels, 640k x 480k when factor k >= 1, else a
 // reduction to width x height (less than 640x480); width 0 when nothing fits.
@@ -54,25 +66,31 @@ struct PictureFit {
 // as 640x480 and one row.
 PictureFit fit_picture(const PictureArea& area);
 
-// For kitty's protocol, whose terminal scales the picture into its cells itself: the 640x480
-// picture (factor 1) unless the area is smaller, then the reduction fit_picture gives; the
-// 640x480 picture also when nothing fits (kitty still shows it in the cells it is given).
-PictureFit kitty_fit(const PictureArea& area);
 // The note on standard error for a reduced fit; empty when the fit is not reduced.
 std::string reduction_note(const PictureFit& fit);
+// The text rows a picture of the fit's height covers, with cells of cell_height pixels (16 when
+// unknown).
+int picture_rows(const PictureFit& fit, int cell_height);
 
 // The 640x480 colour indices at the fit's size: each pixel repeated factor times both ways, or
 // each reduced pixel the first colour present in its block in the order spline (11), derivative
 // (5), axis (15), the other colours, background (0).
 std::vector<uint8_t> fitted_pixels(const uint8_t* pixels, const PictureFit& fit);
+// Rows first to first + count - 1 of an enlarged fit (factor >= 1), made from the 640x480 picture.
+std::vector<uint8_t> enlarged_rows(const uint8_t* pixels, const PictureFit& fit, int first,
+                                   int count);
+// How many pixel rows each strip of a kitty picture of the fit's width takes: whole text rows of
+// cell_height pixels, about 2 million pixels a strip (the whole height when the cell is unknown).
+// Each strip is made and sent by itself, so that a key is answered between strips.
+int kitty_strip_height(const PictureFit& fit, int cell_height);
 
-// A sixel picture (DCS ... ST) of width x height colour indices 0..15 with the palette's colours
-// as registers 0..15 (whole percents), six rows a band, runs of four or more repeated ("!n").
-std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb palette[16]);
+// A sixel picture (DCS ... ST) of width x height colour indices 0..15, each index a factor x
+// factor block, with the palette's colours as registers 0..15 (whole percents), six rows a band,
+// runs of four or more repeated ("!n"). The enlarged picture is never held in memory.
+std::string encode_sixel(const uint8_t* pixels, int width, int height, const Rgb palette[16],
+                         int factor = 1);
 
-// Kitty's graphics protocol: the PNG shown at the cursor in columns x rows cells, base64 in
-// chunks of at most 4096 characters, with no replies asked for.
-std::string kitty_picture(const std::string& png, int columns, int rows);
-// The cells of a kitty picture: as many rows as fit with one row to spare, keeping 4:3.
-void kitty_cells(const PictureArea& area, int rows, int columns, int& picture_columns,
-                 int& picture_rows);
+// Kitty's graphics protocol: the PNG shown at the cursor at its own size (one pixel of it on one
+// pixel of the screen, no cells given: the terminal scales nothing), base64 in chunks of at most
+// 4096 characters, with no replies asked for.
+std::string kitty_picture(const std::string& png);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,42 +142,57 @@ struct TerminalCase {
   std::string replies;
   bool sixel, kitty;
   int area_width, area_height;  // picture_area at 80x25, no TIOCGWINSZ pixels
+  int cell_width, cell_height;
   int fit_width, factor;        // fit_picture
 };
+
+TerminalAnswers answers_of(const std::string& replies, const char* name) {
+  TerminalAnswers answers;
+  TerminalKeyDecoder decoder;
+  decoder.add(reinterpret_cast<const unsigned char*>(replies.data()), replies.size());
+  ConsoleKey key;
+  while (decoder.next(key, true)) {
+    EXPECT_EQ(key.kind, ConsoleKey::REPLY) << name;
+    EXPECT_TRUE(take_terminal_reply(answers, decoder.reply(), decoder.reply_length())) << name;
+  }
+  return answers;
+}
 
 TEST(TerminalReplies, TheMeasuredTerminals) {
   const TerminalCase cases[] = {
       {"xterm vt340, 12x24 font",
        "\x1b[?63;1;2;4;6;9;15;16;22;28c\x1b[?2;0;960;600S\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;16;22;28c",
-       true, false, 960, 600, 640, 1},
+       true, false, 960, 600, 12, 24, 640, 1},
       {"xterm vt340, 6x13 font",
        "\x1b[?63;1;2;4;6;9;15;16;22;28c\x1b[?2;0;480;325S\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;16;22;28c",
-       true, false, 480, 325, 416, 0},
+       true, false, 480, 325, 6, 13, 416, 0},
       {"xterm vt340, a large font", "\x1b[?63;4c\x1b[?2;0;2000;1250S\x1b[?2;0;1000;1000S\x1b[?63;4c",
-       true, false, 2000, 1250, 640, 1},
+       true, false, 2000, 1250, 25, 50, 640, 1},
       {"xterm vt340 allowed more", "\x1b[?63;4c\x1b[?2;0;2000;1250S\x1b[?2;0;4096;4096S\x1b[?63;4c",
-       true, false, 2000, 1250, 1280, 2},
-      {"xterm", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false, false, 0, 0, 640, 1},
-      {"foot", "\x1b[?62;4;22c\x1b[4;350;560t\x1b[6;14;7t\x1b[?62;4;22c", true, false, 560, 350, 448, 0},
+       true, false, 2000, 1250, 25, 50, 1280, 2},
+      {"xterm", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false, false, 0, 0, 0, 0, 640, 1},
+      {"foot", "\x1b[?62;4;22c\x1b[4;350;560t\x1b[6;14;7t\x1b[?62;4;22c", true, false, 560, 350, 7, 14,
+       448, 0},
       {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c\x1b[4;450;720t\x1b[6;18;9t\x1b[?62;c", false, true, 720,
-       450, 576, 0},
-      {"tmux", "\x1b[?1;2c", false, false, 0, 0, 640, 1},
-      {"cells only", "\x1b[?62;4c\x1b[6;20;10t\x1b[?62;4c", true, false, 800, 500, 640, 1},
+       450, 9, 18, 576, 0},
+      {"tmux", "\x1b[?1;2c", false, false, 0, 0, 0, 0, 640, 1},
+      {"cells only", "\x1b[?62;4c\x1b[6;20;10t\x1b[?62;4c", true, false, 800, 500, 10, 20, 640, 1},
+      // Its graphics geometry, current and maximum, is far larger than its text area: only a
+      // maximum. The cells of 11x23 hold the whole picture and a row.
+      {"a terminal that overstates its graphics area",
+       "\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c\x1b[?2;0;16384;16384S\x1b[?2;0;16384;16384S"
+       "\x1b[4;575;880t\x1b[6;23;11t\x1b[?62;4;22c",
+       true, true, 880, 575, 11, 23, 640, 1},
   };
   for (const TerminalCase& c : cases) {
-    TerminalAnswers answers;
-    TerminalKeyDecoder decoder;
-    decoder.add(reinterpret_cast<const unsigned char*>(c.replies.data()), c.replies.size());
-    ConsoleKey key;
-    while (decoder.next(key, true)) {
-      ASSERT_EQ(key.kind, ConsoleKey::REPLY) << c.name;
-      EXPECT_TRUE(take_terminal_reply(answers, decoder.reply(), decoder.reply_length())) << c.name;
-    }
+    TerminalAnswers answers = answers_of(c.replies, c.name);
     EXPECT_EQ(answers.sixel, c.sixel) << c.name;
     EXPECT_EQ(answers.kitty, c.kitty) << c.name;
     PictureArea area = picture_area(answers, 25, 80, 0, 0);
     EXPECT_EQ(area.width, c.area_width) << c.name;
     EXPECT_EQ(area.height, c.area_height) << c.name;
+    EXPECT_EQ(area.cell_width, c.cell_width) << c.name;
+    EXPECT_EQ(area.cell_height, c.cell_height) << c.name;
     PictureFit fit = fit_picture(area);
     EXPECT_EQ(fit.width, c.fit_width) << c.name;
     EXPECT_EQ(fit.factor, c.factor) << c.name;
@@ -184,6 +200,64 @@ TEST(TerminalReplies, TheMeasuredTerminals) {
       EXPECT_EQ(fit.width * 3, fit.height * 4) << c.name;
     }
   }
+}
+
+// Sizes beyond a real screen (16384 pixels a side) are no size: the next source is taken; and a
+// graphics geometry larger than the text area that other replies give is only a maximum.
+struct SizeCase {
+  const char* name;
+  std::string replies;
+  int window_width, window_height;  // TIOCGWINSZ's pixels, at 80x25 cells
+  int area_width, area_height, cell_width, cell_height;
+  int fit_width, factor;
+};
+
+TEST(TerminalReplies, SizesBySourceAndBound) {
+  const SizeCase cases[] = {
+      {"graphics geometry of 2^31: no size", "\x1b[?2;0;2147483648;2147483648S\x1b[?2;0;16384;16384S",
+       0, 0, 0, 0, 0, 0, 640, 1},
+      {"graphics geometry of 2^31, then TIOCGWINSZ", "\x1b[?2;0;2147483648;2147483648S", 960, 600, 960,
+       600, 12, 24, 640, 1},
+      {"CSI 14 t of 99999999999: the cells", "\x1b[4;99999999999;99999999999t\x1b[6;20;10t", 0, 0, 800,
+       500, 10, 20, 640, 1},
+      {"CSI 16 t of 9999999: TIOCGWINSZ", "\x1b[6;9999999;9999999t", 1600, 1000, 1600, 1000, 20, 40,
+       1280, 2},
+      {"cells whose 80 columns pass a real screen", "\x1b[6;300;300t", 0, 0, 0, 0, 0, 0, 640, 1},
+      {"TIOCGWINSZ of 65535x65535", "", 65535, 65535, 0, 0, 0, 0, 640, 1},
+      {"16384 is still a screen", "", 16384, 16384, 16384, 16384, 204, 655, 16000, 25},
+      {"a maximum beyond a real screen is no limit", "\x1b[?2;0;99999;99999S\x1b[4;1000;1280t", 0, 0,
+       1280, 1000, 16, 40, 1280, 2},
+      {"overstated graphics area, no CSI 16 t", "\x1b[?2;0;16384;16384S\x1b[?2;0;16384;16384S\x1b[4;575;880t",
+       0, 0, 880, 575, 11, 23, 640, 1},
+      {"overstated graphics area, TIOCGWINSZ only", "\x1b[?2;0;16384;16384S\x1b[?2;0;16384;16384S", 880,
+       575, 880, 575, 11, 23, 640, 1},
+      {"a graphics maximum smaller than the text area limits the picture",
+       "\x1b[?2;0;1000;1000S\x1b[?2;0;1000;1000S\x1b[4;1250;2000t", 0, 0, 2000, 1250, 25, 50, 640, 1},
+  };
+  for (const SizeCase& c : cases) {
+    TerminalAnswers answers = answers_of(c.replies, c.name);
+    PictureArea area = picture_area(answers, 25, 80, c.window_width, c.window_height);
+    EXPECT_EQ(area.width, c.area_width) << c.name;
+    EXPECT_EQ(area.height, c.area_height) << c.name;
+    EXPECT_EQ(area.cell_width, c.cell_width) << c.name;
+    EXPECT_EQ(area.cell_height, c.cell_height) << c.name;
+    PictureFit fit = fit_picture(area);
+    EXPECT_EQ(fit.width, c.fit_width) << c.name;
+    EXPECT_EQ(fit.factor, c.factor) << c.name;
+  }
+  // A resize keeps the cell: its area is the cells times the cell, none beyond a real screen.
+  PictureArea area = picture_area(answers_of("\x1b[6;23;11t", "resize"), 25, 80, 0, 0);
+  PictureArea wider = resized_area(area, 30, 100);
+  EXPECT_EQ(wider.width, 1100);
+  EXPECT_EQ(wider.height, 690);
+  EXPECT_EQ(wider.cell_height, 23);
+  PictureArea huge = resized_area(area, 65535, 65535);
+  EXPECT_EQ(huge.width, 0);
+  EXPECT_EQ(fit_picture(huge).width, 640);
+  // 65535x65535 cells (TIOCGWINSZ) times a cell of 9999999: no product wraps, no size.
+  PictureArea wrapped = picture_area(answers_of("\x1b[6;9999999;9999999t", "cells"), 65535, 65535, 0, 0);
+  EXPECT_EQ(wrapped.width, 0);
+  EXPECT_EQ(wrapped.cell_width, 0);
 }
 
 TEST(TerminalReplies, WindowPixelsAreTheLastResort) {
@@ -273,32 +347,22 @@ TEST(PictureReduction, EnlargedByAWholeFactor) {
       EXPECT_EQ(big[static_cast<size_t>(y) * 1280 + x], (y / 2 == 1 && x / 2 == 3) ? 11 : 0);
 }
 
-// Kitty's terminal scales the picture itself: never enlarged, reduced as for sixel in a small
-// area, and the note says so only then.
-TEST(KittyPicture, ReducedOnlyInASmallArea) {
-  struct Case {
-    PictureArea area;
-    int width, height;
-    bool reduced;
-  };
-  const Case cases[] = {
-      {{720, 450, 0, 0, 18}, 576, 432, true},      // kitty at 80x25 cells of 9x18
-      {{560, 350, 0, 0, 14}, 448, 336, true},      // cells of 7x14
-      {{1440, 900, 0, 0, 36}, 640, 480, false},    // room for twice the size: still 640x480
-      {{640, 500, 0, 0, 20}, 640, 480, false},     // just room for it
-      {{0, 0, 0, 0, 0}, 640, 480, false},          // sizes unknown
-      {{720, 10, 0, 0, 18}, 640, 480, false},      // nothing fits: kitty fits it into its cells
-  };
-  for (const Case& c : cases) {
-    PictureFit fit = kitty_fit(c.area);
-    EXPECT_EQ(fit.width, c.width) << c.area.width << "x" << c.area.height;
-    EXPECT_EQ(fit.height, c.height) << c.area.width << "x" << c.area.height;
-    EXPECT_EQ(fit.reduced(), c.reduced) << c.area.width << "x" << c.area.height;
-    EXPECT_EQ(reduction_note(fit).empty(), !c.reduced) << c.area.width << "x" << c.area.height;
+// Enlarged in the encoder: the same bytes as the enlarged picture encoded, at factors whose
+// blocks meet the six-row bands in every way.
+TEST(SixelEncoder, EnlargesByTheFactorWithoutTheEnlargedPicture) {
+  Rgb palette[16];
+  standard_palette(palette);
+  std::mt19937 random(11);
+  std::vector<uint8_t> pixels(GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<uint8_t>(random() % 8 == 0 ? random() % 16 : (i / 37) % 3 * 5);
+  for (int factor : {1, 2, 3, 4, 7}) {
+    PictureFit fit{GRAPHICS_WIDTH * factor, GRAPHICS_HEIGHT * factor, factor};
+    std::vector<uint8_t> big = fitted_pixels(pixels.data(), fit);
+    EXPECT_EQ(encode_sixel(pixels.data(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, palette, factor),
+              encode_sixel(big.data(), fit.width, fit.height, palette))
+        << factor;
   }
-  EXPECT_EQ(reduction_note(kitty_fit({720, 450, 0, 0, 18})),
-            "the terminal's text area is smaller than 640x480: the plot is shown reduced to "
-            "576x432; a larger window or font shows it whole");
 }
 
 TEST(KittyPicture, ChunksCarryThePngInBase64) {
@@ -309,18 +373,40 @@ TEST(KittyPicture, ChunksCarryThePngInBase64) {
   ASSERT_EQ(encode_png_picture(pixels, 2, 2, palette, png), 0);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   std::string big(10000, 'x');
-  std::string out = kitty_picture(big, 60, 23);
-  EXPECT_EQ(out.rfind("\x1b_Ga=T,f=100,t=d,q=2,c=60,r=23,m=1;", 0), 0u);
+  std::string out = kitty_picture(big);
+  // No cells given: the terminal shows the picture pixel for pixel, scaling nothing.
+  EXPECT_EQ(out.rfind("\x1b_Ga=T,f=100,t=d,q=2,m=1;", 0), 0u);
   // 10000 bytes are 13336 characters: four chunks, the last with m=0.
   size_t chunks = 0, at = 0;
   while ((at = out.find("\x1b_G", at)) != std::string::npos) ++chunks, ++at;
   EXPECT_EQ(chunks, 4u);
   EXPECT_NE(out.find("\x1b_Gm=0;"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 2), "\x1b\\");
-  int columns = 0, rows = 0;
-  PictureArea area{720, 450, 0, 0, 18};
-  kitty_cells(area, 25, 80, columns, rows);
-  EXPECT_EQ(rows, 24);
-  EXPECT_EQ(columns, 64);  // 24 rows of 18 = 432 px high, 576 px wide in cells of 9
+#ifndef SPLINE_PNG_LINKED  // a linked libpng is always there
+  std::string reason;
+  EXPECT_FALSE(png_library_loads("libpng-not-here.so.16", reason));
+  EXPECT_NE(reason.find("libpng-not-here.so.16"), std::string::npos) << reason;
+  EXPECT_EQ(encode_png_picture(pixels, 2, 2, palette, png, "libpng-not-here.so.16"),
+            PNG_LIBRARY_MISSING);
+#endif
+}
+
+TEST(KittyPicture, ThePictureCoversWholeRowsInStripsOfWholeRows) {
+  EXPECT_EQ(picture_rows(PictureFit{640, 480, 1}, 23), 21);  // 480 = 20 rows of 23 and 20 px
+  EXPECT_EQ(picture_rows(PictureFit{1280, 960, 2}, 32), 30);
+  EXPECT_EQ(picture_rows(PictureFit{576, 432, 0}, 18), 24);
+  EXPECT_EQ(picture_rows(PictureFit{640, 480, 1}, 0), 30);  // cells unknown: taken as 16 high
+  EXPECT_EQ(kitty_strip_height(PictureFit{640, 480, 1}, 23), 480);       // one strip
+  EXPECT_EQ(kitty_strip_height(PictureFit{1920, 1440, 3}, 64), 17 * 64);  // about 2 M pixels
+  EXPECT_EQ(kitty_strip_height(PictureFit{16000, 12000, 25}, 655), 655);  // one row at least
+  EXPECT_EQ(kitty_strip_height(PictureFit{1280, 960, 2}, 0), 960);
+  // A strip's rows are those rows of the enlarged picture.
+  std::vector<uint8_t> pixels(GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 16);
+  PictureFit fit{1920, 1440, 3};
+  std::vector<uint8_t> whole = fitted_pixels(pixels.data(), fit);
+  std::vector<uint8_t> strip = enlarged_rows(pixels.data(), fit, 1088, 352);
+  EXPECT_TRUE(std::equal(strip.begin(), strip.end(), whole.begin() + 1088 * 1920));
+  EXPECT_EQ(strip.size(), 352u * 1920);
 }
 }  // namespace

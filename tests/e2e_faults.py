@@ -827,6 +827,31 @@ FAULTS = [
               "is complete`", "complete: the headless run's",
               "modes as before the run (tcgetattr and `stty -a`)", [],
               ("e2e_ends.py", "display lost during the key wait")),
+    elsewhere("a terminal's sizes beyond a real screen",
+              "the program on a pseudo-terminal of the test's own that answers XTSMGRAPHICS with "
+              "2^31, `CSI 14 t` with 99999999999 or `CSI 16 t` with 9999999, or whose TIOCGWINSZ "
+              "gives 65535x65535 pixels; a key after the picture",
+              EXIT_NORMAL, "— (the terminal)", "—", "—",
+              "modes as before the run", ["the size no size: the next source's picture, or 640x480"],
+              ("e2e_terminal_picture.py",
+               "a hostile terminal's sizes: bounded to a real screen, read by consistency")),
+    elsewhere("a picture of 16000x12000 that the terminal does not read",
+              "the text area 16384x16384 (`CSI 14 t`), the test reading nothing once the picture "
+              "has begun; a key, or SIGTERM",
+              "0 (the key), 143 (SIGTERM)", "— (the terminal)", "—", "—",
+              "modes as before the run; the picture cut short and ended (ST), the alternate "
+              "screen left", [],
+              ("e2e_terminal_picture.py",
+               "a picture of 16000x12000 (a text area of 16384 pixels a side), the terminal not reading")),
+    elsewhere("no libpng for a terminal with kitty's protocol",
+              "SPLINE_PNG_LIBRARY names a library that is not there; the terminal answers kitty's "
+              "query, and DA1 with or without sixel",
+              "1 (no sixel), 0 (sixel, after a key)", "— (the terminal)",
+              "`natspline: the picture for kitty's protocol cannot be made: libpng cannot be loaded "
+              "(…)`, with `; it is shown in sixel` when it is", "—",
+              "modes as before the run", ["without sixel: the graphics failure line"],
+              ("e2e_terminal_picture.py",
+               "kitty's protocol without libpng: said, and sixel when the terminal has it")),
     # --- Inputs that are not plain files --------------------------------------------------------
     Fault("the input a FIFO",
           "`natspline in.fifo r.txt`; a writer opens the FIFO, writes the first node, pauses 0.3 s, "

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The plot shown in the terminal when no window can be: the program on a pseudo-terminal of its
 own that answers its questions as the terminals measured do (xterm -ti vt340 with two fonts, foot,
-kitty with a small and a large text area, a plain xterm, none, late, with keys typed ahead, a
-resize, a stop and a continue), the picture decoded from the byte stream and compared index for
-index with the --png picture of the same run (or with it reduced, for a small text area).
+kitty with text areas small and large, a plain xterm, none, late, with keys typed ahead, a
+resize, a stop and a continue) or as a hostile one would (sizes beyond any screen, a graphics
+area larger than the text area), the picture decoded from the byte stream and compared index for
+index with the --png picture of the same run (enlarged or reduced as the text area asks).
 
 Usage: e2e_terminal_picture.py PROGRAM NODES_FILE
 """
@@ -19,8 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Workdir, environment,
-    expect, is_raw, read_png, reduced_picture, wait_for)
+    EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Skipped, Workdir,
+    environment, expect, is_raw, read_png, reduced_picture, wait_for)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 NODES = os.path.abspath(sys.argv[2])
@@ -117,6 +118,10 @@ def xterm_vt340():
         expect(b'"1;1;640;480' in out, "640x480")
         check_sixel_is_the_png(workdir, out)
         expect(b"reduced" not in out, "nothing said of a reduction")
+        shown = out[out.index(b"\x1b[?1049h"):out.rindex(b"\x1b[?1049l")]
+        expect(b"\x1b[?25l" in shown and b"\x1b[?25h" not in shown,
+               "the cursor hidden while the picture is shown", [shown[-60:]])
+        expect(out.rindex(b"\x1b[?25h") > out.rindex(b"\x1b[?1049l"), "... and shown at the end")
 
 
 @cases.case("xterm -ti vt340 with the 6x13 font: reduced to 416x312, and said so")
@@ -148,37 +153,86 @@ def foot():
         expect((width, height) == (448, 336), "448x336", [(width, height)])
 
 
-@cases.table("kitty: the PNG in base64 chunks, 64x24 cells", [
+def kitty_pictures(output):
+    """The PNG pictures kitty's protocol sent: the row the cursor was moved to before each, the
+    keys of its first chunk, the PNG's bytes."""
+    chunks = re.finditer(rb"(?:\x1b\[(\d+);1H)?\x1b_G([^;\x1b]*);([A-Za-z0-9+/=]*)\x1b\\", output)
+    pictures = []
+    for chunk in chunks:
+        row, keys, data = chunk.groups()
+        if keys.startswith(b"a=T"):
+            pictures.append([int(row) if row else None, keys, data])
+        elif keys.startswith(b"m=") and pictures:
+            pictures[-1][2] += data
+    return [(row, keys, base64.b64decode(data)) for row, keys, data in pictures]
+
+
+def enlarged_picture(pixels, factor, width=640, height=480):
+    """Each pixel of a width x height picture a factor x factor block."""
+    out = bytearray()
+    for y in range(height):
+        row = bytes(b for b in pixels[y * width:(y + 1) * width] for _ in range(factor))
+        out += row * factor
+    return bytes(out)
+
+
+def check_kitty_picture(workdir, output, size, factor, cell_height):
+    """The picture sent by kitty's protocol, in strips of whole text rows (cell_height pixels)
+    one below the other, each placed at its own size (no cells given: one pixel of it on one
+    pixel of the screen): size (w, h), the --png picture with each pixel a factor x factor block
+    (factor 0: reduced as for sixel)."""
+    pictures = kitty_pictures(output)
+    expect(pictures, "a picture sent")
+    strips, top = [], 0
+    png_width, png_height, png_palette, png = read_png(workdir.read("pic.png"))
+    expect((png_width, png_height) == (640, 480), "the --png picture is 640x480")
+    for row, keys, png_bytes in pictures:
+        expect(keys in (b"a=T,f=100,t=d,q=2,m=0", b"a=T,f=100,t=d,q=2,m=1"),
+               "placed at its own size: no cells, so nothing scaled", [keys])
+        expect(row == 1 + top // cell_height and top % cell_height == 0,
+               "each strip starts on the text row below the one before", [row, top])
+        width, height, palette, pixels = read_png(png_bytes)
+        expect(palette == png_palette, "the palette of the --png picture")
+        expect(width == size[0], "the strip's width", [width, size])
+        strips.append(bytes(pixels))
+        top += height
+    expect((size[0], top) == size, "the picture's size", [top, size])
+    if top != size[1]:
+        return
+    pixels = b"".join(strips)
+    if factor == 0:
+        expect(pixels == bytes(reduced_picture(png, *size)),
+               "the --png picture reduced: each pixel the first colour of its block")
+    else:
+        expect(pixels == enlarged_picture(png, factor),
+               "each pixel of the --png picture a %dx%d block" % (factor, factor))
+    return len(pictures)
+
+
+@cases.table("kitty: the PNG in base64 chunks, shown pixel for pixel at a whole factor", [
     ("720x450 (cells of 9x18): the picture reduced to 576x432, and said so",
-     b"\x1b[4;450;720t\x1b[6;18;9t", (576, 432)),
+     b"\x1b[4;450;720t\x1b[6;18;9t", (576, 432), 0, 18, 1),
     ("1440x900 (cells of 18x36): the whole picture, not enlarged",
-     b"\x1b[4;900;1440t\x1b[6;36;18t", None),
+     b"\x1b[4;900;1440t\x1b[6;36;18t", (640, 480), 1, 36, 1),
+    ("1280x800 (cells of 16x32): the whole picture, not stretched into cells",
+     b"\x1b[4;800;1280t\x1b[6;32;16t", (640, 480), 1, 32, 1),
+    ("2560x1600 (cells of 32x64): enlarged 3 times, in two strips",
+     b"\x1b[4;1600;2560t\x1b[6;64;32t", (1920, 1440), 3, 64, 2),
 ])
-def kitty(sizes, reduced_to):
+def kitty(sizes, size, factor, cell_height, strips):
     with Workdir(nodes=NODES) as workdir:
         run = answered(workdir, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", sizes + b"\x1b[?62;c")
-        expect(run.read_until(b"m=0;"), "a picture is sent")
-        expect(run.read_until(b"\x1b\\"), "... whole")
+        expect(run.read_until(b"\x1b[%d;1H" % min(-(-size[1] // cell_height) + 1, 25)),
+               "a picture is sent, the cursor below it", [run.output[-200:]])
         run.send(b"q")
         expect(run.finish() == 0, "exit 0")
-        chunks = re.findall(rb"\x1b_G([^;\x1b]*);([A-Za-z0-9+/=]*)\x1b\\", run.output)
-        sent = [c for c in chunks if c[0].startswith(b"a=T") or c[0].startswith(b"m=")]
-        expect(sent and sent[0][0].startswith(b"a=T,f=100,t=d,q=2,c=64,r=24,m="),
-               "the first chunk's keys", [sent[:1]])
-        expect(sent[-1][0] == b"m=0", "the last chunk")
-        width, height, palette, pixels = read_png(base64.b64decode(b"".join(c[1] for c in sent)))
-        png_width, png_height, png_palette, png = read_png(workdir.read("pic.png"))
-        expect((png_width, png_height) == (640, 480), "the --png picture is 640x480")
-        expect(palette == png_palette, "the palette of the --png picture")
-        if reduced_to is None:
-            expect((width, height, pixels) == (640, 480, png), "the PNG of the --png picture")
-            expect(b"reduced" not in run.output, "nothing said of a reduction")
-        else:
-            expect((width, height) == reduced_to, "the reduced size", [(width, height)])
-            expect(pixels == reduced_picture(png, *reduced_to),
-                   "the --png picture reduced: each pixel the first colour of its block")
-            expect(b"reduced to %dx%d; a larger window or font shows it whole" % reduced_to
+        sent = check_kitty_picture(workdir, run.output, size, factor, cell_height)
+        expect(sent == strips, "the strips", [sent])
+        if factor == 0:
+            expect(b"reduced to %dx%d; a larger window or font shows it whole" % size
                    in run.output, "the reduction said on standard error", [run.output[-400:]])
+        else:
+            expect(b"reduced" not in run.output, "nothing said of a reduction")
         expect(b"\x1bP" not in run.output, "no sixel")
 
 
@@ -369,6 +423,145 @@ def dialogue():
         code = run.finish()
         expect(code == 0, "exit 0", [code, run.output[-300:]])
         expect(b"\x1b[?1049l" in run.output, "the alternate screen left")
+
+
+# The replies of a terminal that overstates its graphics area: XTSMGRAPHICS 16384x16384 current
+# and maximum, while its text area is 880x575 pixels in 80x25 cells of 11x23.
+OVERSTATED_GEOMETRY = b"\x1b[?2;0;16384;16384S\x1b[?2;0;16384;16384S"
+OVERSTATED_SIZES = OVERSTATED_GEOMETRY + b"\x1b[4;575;880t\x1b[6;23;11t"
+
+
+def set_window_pixels(run, width, height):
+    """TIOCGWINSZ's pixels of the run's terminal (its cells as they are)."""
+    rows, columns, _, _ = struct.unpack("HHHH", fcntl.ioctl(run.slave, termios.TIOCGWINSZ, b"\0" * 8))
+    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, width, height))
+
+
+@cases.table("a hostile terminal's sizes: bounded to a real screen, read by consistency", [
+    ("XTSMGRAPHICS of 2^31: no size, 640x480", XTERM_VT340,
+     b"\x1b[?2;0;2147483648;2147483648S\x1b[?2;0;2147483648;2147483648S", None, "sixel", (640, 480)),
+    ("CSI 14 t of 99999999999: TIOCGWINSZ's 800x500, 640x480", b"\x1b[?62;4;22c",
+     b"\x1b[4;99999999999;99999999999t", (800, 500), "sixel", (640, 480)),
+    ("CSI 16 t of 9999999: TIOCGWINSZ's 1600x1000, 1280x960", b"\x1b[?62;4;22c",
+     b"\x1b[6;9999999;9999999t", (1600, 1000), "sixel", (1280, 960)),
+    ("TIOCGWINSZ of 65535x65535: no size, 640x480", b"\x1b[?62;4;22c", b"", (65535, 65535),
+     "sixel", (640, 480)),
+    ("graphics area overstated, kitty's protocol: 640x480 at its own size", b"\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c",
+     OVERSTATED_SIZES, (880, 575), "kitty", (640, 480)),
+    ("graphics area overstated, sixel", b"\x1b[?62;4;22c", OVERSTATED_SIZES, (880, 575), "sixel",
+     (640, 480)),
+    ("graphics area overstated, sixel, no CSI 16 t", b"\x1b[?62;4;22c",
+     OVERSTATED_GEOMETRY + b"\x1b[4;575;880t", None, "sixel", (640, 480)),
+    ("graphics area overstated, sixel, TIOCGWINSZ only", b"\x1b[?62;4;22c", OVERSTATED_GEOMETRY,
+     (880, 575), "sixel", (640, 480)),
+])
+def hostile_sizes(first, sizes, window_pixels, protocol, size):
+    with Workdir(nodes=NODES) as workdir:
+        run = start(workdir)
+        if window_pixels is not None:
+            set_window_pixels(run, *window_pixels)
+        expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked", [run.output[-200:]])
+        run.send(first)
+        expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked", [run.output[-200:]])
+        run.send(sizes + first[first.index(b"\x1b[?"):])
+        expect(run.read_until(b"m=0;" if protocol == "kitty" else b"\x1bP0;1;0q", timeout=5),
+               "a picture is sent", [run.output[-300:]])
+        run.pump(0.3)
+        run.send(b"q")
+        code = run.finish()
+        expect(code == 0, "exit 0 after a key", [code, run.output[-300:]])
+        if protocol == "kitty":
+            check_kitty_picture(workdir, run.output, size, 1, 23)
+        else:
+            width, height, _, pixels = decode_sixel(sixel_of(run.output))
+            expect((width, height) == size, "the picture's size", [(width, height), size])
+            if size == (640, 480):
+                check_sixel_is_the_png(workdir, run.output)
+
+
+@cases.table("a picture of 16000x12000 (a text area of 16384 pixels a side), the terminal not reading", [
+    ("a key ends the sending and the run", "key"),
+    ("SIGTERM ends it", "SIGTERM"),
+])
+def large_picture(how):
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, b"\x1b[4;16384;16384t" + XTERM_VT340,
+                       arguments=["--plot", "nodes.dat", "out.txt"])
+        expect(run.read_until(b'\x1bP0;1;0q"1;1;16000;12000'), "a picture of 16000x12000 is sent",
+               [run.output[-300:]])
+        # Nothing read from here on: the terminal's buffer fills and the program's writes wait.
+        time.sleep(0.3)
+        if how == "key":
+            os.write(run.master, b"q")
+        else:
+            os.killpg(run.process.pid, signal.SIGTERM)
+        code = run.finish()
+        expect(code == (0 if how == "key" else 143), "the run's end", [code, run.output[-300:]])
+        picture = sixel_of(run.output)
+        expect(picture.count(b"-") < 12000 // 6 - 1, "the picture cut short, not sent whole",
+               [picture.count(b"-"), len(picture)])
+        expect(run.modes_after == run.modes_before, "the terminal's modes given back")
+        expect(run.output.rindex(b"\x1b[?1049l") > run.output.rindex(b"\x1bP0;1;0q"),
+               "the alternate screen left after the picture")
+
+
+@cases.table("kitty's protocol without libpng: said, and sixel when the terminal has it", [
+    ("kitty's protocol only: the graphics failure", b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", False),
+    ("kitty's protocol and sixel: the picture in sixel", b"\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c", True),
+])
+def kitty_without_libpng(first, sixel):
+    if os.environ.get("SPLINE_PNG_LINKED") == "ON":
+        raise Skipped("libpng is linked into the program")
+    with Workdir(nodes=NODES) as workdir:
+        run = start(workdir, {"SPLINE_PNG_LIBRARY": "libpng-not-here.so.16"},
+                    ["--plot", "nodes.dat", "out.txt"])
+        expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked", [run.output[-200:]])
+        run.send(first)
+        if sixel:
+            expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked")
+            run.send(b"\x1b[4;575;880t\x1b[6;23;11t\x1b[?62;4;22c")
+            expect(run.read_until(b"\x1bP0;1;0q"), "a sixel picture is drawn", [run.output[-300:]])
+            run.pump(0.3)
+            run.send(b"q")
+        code = run.finish(timeout=5)
+        expect(code == (0 if sixel else EXIT_GRAPHICS_FAILURE), "the run's end", [code, run.output[-300:]])
+        said = (b"natspline: the picture for kitty's protocol cannot be made: libpng cannot be loaded "
+                b"(libpng-not-here.so.16")
+        expect(said in run.output, "the loader's reason said", [run.output[-400:]])
+        expect(b"\x1b_Ga=T" not in run.output, "no picture for kitty's protocol")
+        if sixel:
+            expect(b"; it is shown in sixel" in run.output, "... and that sixel shows it")
+            width, height, _, pixels = decode_sixel(sixel_of(run.output))
+            expect((width, height) == (640, 480) and 11 in pixels, "the plot in sixel at 640x480")
+        else:
+            expect(GRAPHICS_FAILURE_LINE.encode() in run.output, "the failure line")
+            expect(b"shows no pictures" not in run.output, "not said to show no pictures")
+
+
+@cases.table("the reduction note tells the size last shown", [
+    ("resized to 100x40: reduced to 600x450", (40, 100), b"reduced to 600x450"),
+    ("resized to 120x45: shown whole, nothing said", (45, 120), None),
+])
+def note_of_the_last_size(cells, note):
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, b"\x1b[?2;0;480;325S\x1b[?2;0;1000;1000S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.set_mark()
+        fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", cells[0], cells[1], 0, 0))
+        os.killpg(run.process.pid, signal.SIGWINCH)
+        again = sixel_after_mark(run)
+        expect(again is not None, "drawn again")
+        run.send(b"q")
+        expect(run.finish() == 0, "exit 0")
+        after = run.output[run.output.rindex(b"\x1b[?1049l"):]
+        expect(b"416x312" not in run.output, "the first size is not said", [after[-300:]])
+        if note is None:
+            expect(b"reduced" not in run.output, "no reduction said", [after[-300:]])
+            expect(again is not None and again[:2] == (640, 480), "shown whole")
+        else:
+            expect(note + b"; a larger window or font shows it whole" in after,
+                   "the last size said after the picture", [after[-300:]])
+            expect(again is not None and again[:2] == (600, 450), "shown at 600x450")
 
 
 if __name__ == "__main__":
