@@ -54,8 +54,14 @@ class TerminalConsole : public ConsoleScreen {
   void send(const std::string& bytes);
   void move_to(std::string& out, int column, int row) const;  // 1-based
   // Sends questions and reads replies until the count of DA1 replies reaches wanted or timeout_ms
-  // have passed (a signal does not end the wait); keys read meanwhile are kept in order.
+  // have passed (a termination or Ctrl-Break ends it, a resize does not); keys read meanwhile are
+  // kept in order. wanted is then the count of rounds asked.
   bool ask(const char* questions, int wanted, int timeout_ms);
+  // The same without a question: until the DA1 replies reach wanted (or, kitty_wanted, kitty's
+  // graphics answer came). After restore() keys read are dropped and only the time ends it.
+  bool await_replies(int wanted, bool kitty_wanted, int timeout_ms);
+  // A reply read during the key wait: dropped, but a DA1 reply ends its round.
+  void note_late_reply();
   PictureArea current_area() const;
   void draw_picture();
 
@@ -75,6 +81,7 @@ class TerminalConsole : public ConsoleScreen {
   enum class Pictures { unasked, none, sixel, kitty };
   Pictures pictures_ = Pictures::unasked;
   TerminalAnswers answers_;
+  int rounds_asked_ = 0;  // rounds of questions sent, each answered by its DA1 reply
   int cell_width_ = 0, cell_height_ = 0;  // one cell in pixels, as the questions found it
   std::deque<ConsoleKey> typed_ahead_;    // keys read while replies were awaited
   const PictureSource* picture_ = nullptr;  // graphics mode is on

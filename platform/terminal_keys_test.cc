@@ -147,7 +147,8 @@ TEST(TerminalKeyDecoder, RepliesHoweverTheyEndAreNoKeys) {
       {"invalid UTF-8 inside", {"\x1b[?62;\xff\xc3;4cq"}, "[reply:][113]"},
       {"a control byte inside", {"\x1b[4;4\r50;720tq"}, "[reply:][113]"},
       {"longer than the buffer", {long_reply + "q"}, "[reply:][113]"},
-      {"longer than the buffer, in small reads", {long_reply.substr(0, 100), long_reply.substr(100), "q"},
+      {"longer than the buffer, in small reads",
+       {long_reply.substr(0, 100), long_reply.substr(100), "q"},
        "[reply:][113]"},
       {"Ctrl+PageDown and Ctrl+End are keys", {"\x1b[6;5~\x1b[4;5~"}, "[ext][ext]"},
       {"Alt-_ at the timeout", {"\x1b_"}, "[ext]"},
@@ -160,7 +161,8 @@ TEST(TerminalKeyDecoder, RepliesHoweverTheyEndAreNoKeys) {
 
 TEST(TerminalKeyDecoder, AnEndlessReplyEndsAfterItsLongestAndTheRestAreKeys) {
   const size_t opening = 3;  // ESC _ G
-  std::string bytes = "\x1b_G" + std::string(TerminalKeyDecoder::LONGEST_REPLY - opening, 'A') + "xyz";
+  std::string bytes =
+      "\x1b_G" + std::string(TerminalKeyDecoder::LONGEST_REPLY - opening, 'A') + "xyz";
   EXPECT_EQ(keys_of_reads({bytes}), "[reply:][120][121][122]");
 }
 
