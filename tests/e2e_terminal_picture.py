@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
     EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Workdir, environment,
-    expect, is_raw, read_png, reduced_picture, wait_for)
+    expect, is_raw, read_png, reduced_picture, run_piped, wait_for)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 NODES = os.path.abspath(sys.argv[2])
@@ -370,9 +370,14 @@ def signal_at_the_first_question(number, code_wanted):
         code = run.finish()
         expect(code == code_wanted, "exit %d" % code_wanted, [code])
         after = run.output[run.output.index(FIRST_QUESTIONS) + len(FIRST_QUESTIONS):]
-        expect(b"natspline" not in after, "no line of natspline's", [after[-300:]])
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", after)
+        expect(text.strip() == b"", "no text: no line of natspline's, no run-time error line",
+               [after[-300:]])
         expect(run.modes_after == run.modes_before, "the modes of before the run")
         expect(after.endswith(b"\x1b[?25h"), "the cursor shown", [after[-100:]])
+        reference = run_piped([PROGRAM, "nodes.dat", "whole.txt"], workdir.path, env=environment())
+        expect(reference.returncode == 0 and workdir.read("out.txt") == workdir.read("whole.txt"),
+               "the results file complete")
 
 
 @cases.table("a malformed reply during the key wait is no key: only the key sent after it ends the wait", [
