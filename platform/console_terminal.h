@@ -25,12 +25,13 @@ class TerminalConsole : public ConsoleScreen {
 
   bool show_standard_output_text(const char* text, size_t length) override;
   // Modes, colours and cursor as before the run; the picture stays, the texts of report() follow
-  // it, and the next output starts at the left of an empty line.
+  // it, and the next output starts at the left of an empty line. The replies of a round of
+  // questions still unanswered are read and dropped first, for at most 100 ms.
   void restore() override;
 
-  // The terminal asked (kitty's graphics query and DA1; then its sizes) within about a second;
-  // keys typed meanwhile stay keys, replies that come later are dropped. Sixel or kitty's
-  // protocol, on the alternate screen.
+  // The terminal asked (kitty's graphics query and DA1; then its sizes) within about a second,
+  // kitty's answer awaited a moment after a DA1 without sixel; keys typed meanwhile stay keys,
+  // replies that come later are dropped. Sixel or kitty's protocol, on the alternate screen.
   bool on_terminal() const override { return true; }
   bool can_show_picture(std::string& note) override;
   void show_picture(const PictureSource* source) override;

@@ -3,7 +3,9 @@
 own that answers its questions as the terminals measured do (xterm -ti vt340 with two fonts, foot,
 kitty with a small and a large text area, a plain xterm, none, late, with keys typed ahead, a
 resize, a stop and a continue), the picture decoded from the byte stream and compared index for
-index with the --png picture of the same run (or with it reduced, for a small text area).
+index with the --png picture of the same run (or with it reduced, for a small text area). A
+hostile terminal too: malformed replies at the key wait, replies as the run ends (what the next
+reader of the terminal gets is read from the pseudo-terminal), a signal at the first question.
 
 Usage: e2e_terminal_picture.py PROGRAM NODES_FILE
 """
