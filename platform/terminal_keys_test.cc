@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ std::string keys_of_reads(const std::vector<std::string>& reads) {
     while (decoder.next(next, no_more_coming)) {
       if (next.kind == ConsoleKey::REPLY)
         text += "[reply:" +
-                std::string(reinterpret_cast<const char*>(decoder.reply()), decoder.reply_length()) +
+                std::string(reinterpret_cast<const char*>(decoder.reply()),
+                            decoder.reply_length()) +
                 "]";
       else
         text += describe({next});
@@ -179,5 +181,24 @@ TEST(TerminalKeyDecoder, AnOpenReplyIsAwaitedLongerThanAKey) {
   EXPECT_FALSE(key.reply_open());
   decoder.clear();
   EXPECT_FALSE(decoder.has_pending());
+}
+TEST(TerminalKeyDecoder, HowTheBytesAreSplitIntoReadsChangesNoKey) {
+  // Streams of the bytes that make keys and replies, each decoded as one read and as reads of
+  // random lengths: the same keys and replies, nothing left over.
+  const char alphabet[] = {'\x1b', '[', '?', '_', 'G', '\\', ';', '4',
+                           '6',    'c', 't', '~', 'q', '\xff', 'O'};
+  std::mt19937 random(2027);
+  for (int stream = 0; stream < 2000; ++stream) {
+    std::string bytes;
+    size_t length = random() % 600;
+    for (size_t i = 0; i < length; ++i) bytes += alphabet[random() % sizeof alphabet];
+    std::vector<std::string> reads;
+    for (size_t at = 0; at < bytes.size();) {
+      size_t count = 1 + random() % 40;
+      reads.push_back(bytes.substr(at, count));
+      at += count;
+    }
+    ASSERT_EQ(keys_of_reads(reads), keys_of_reads({bytes})) << stream;
+  }
 }
 }  // namespace
