@@ -25,6 +25,12 @@ constexpr int IDLE_ROUND_MS = 200;
 // The terminal's replies to the first questions, and then to the size questions, come within this.
 constexpr int FIRST_REPLIES_MS = 1000;
 constexpr int SIZE_REPLIES_MS = 500;
+// Kitty's answer to its graphics query may come after DA1's (seen under load): awaited this long
+// more when DA1 lists no sixel.
+constexpr int GRAPHICS_ANSWER_GRACE_MS = 200;
+// A round of questions still unanswered as the run ends: its replies are read and dropped for at
+// most this long, so that they do not reach the next program as typed text.
+constexpr int LAST_REPLIES_MS = 100;
 
 // Colour numbers of the console (blue = 1, red = 4) as the terminal's SGR colour numbers.
 constexpr int SGR_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -231,13 +237,18 @@ ConsoleKey TerminalConsole::next_key() {
       return key;
     }
     if (decoder_.next(key, false)) {
-      if (key.kind == ConsoleKey::REPLY) continue;  // a late reply: no key
+      if (key.kind == ConsoleKey::REPLY) {  // a late reply: no key
+        note_late_reply();
+        continue;
+      }
       return key;
     }
 
     int timeout = IDLE_ROUND_MS;
+    // The rest of a started key, or of a reply, is awaited this long after the last byte.
+    int rest_wait = decoder_.reply_open() ? TerminalKeyDecoder::REPLY_WAIT_MS : ESCAPE_WAIT_MS;
     if (decoder_.has_pending()) {
-      long long left = pending_since + ESCAPE_WAIT_MS - now_ms();
+      long long left = pending_since + rest_wait - now_ms();
       timeout = left > 0 ? static_cast<int>(left) : 0;  // less than the idle round
     }
     if (key_source_ != nullptr && timeout > KEY_SOURCE_ROUND_MS)
@@ -261,9 +272,12 @@ ConsoleKey TerminalConsole::next_key() {
       }
       return {ConsoleKey::HANG_UP, 0};  // POLLHUP or POLLERR without data
     }
-    if (decoder_.has_pending() && now_ms() - pending_since >= ESCAPE_WAIT_MS &&
+    if (decoder_.has_pending() && now_ms() - pending_since >= rest_wait &&
         decoder_.next(key, true)) {
-      if (key.kind == ConsoleKey::REPLY) continue;
+      if (key.kind == ConsoleKey::REPLY) {
+        note_late_reply();
+        continue;
+      }
       return key;
     }
     if (key_source_ != nullptr) {
@@ -302,6 +316,10 @@ void TerminalConsole::restore() {
   for (size_t i = 0; i < exit_text_length(); ++i)
     append_glyph_or_control(out, static_cast<unsigned char>(exit_text()[i]));
   send(out);
+  // Still raw: the replies of a round still unanswered are read and dropped. When every round was
+  // answered nothing is read, and keys typed after the last one reach the next program.
+  if (answers_.attributes_replies < rounds_asked_)
+    await_replies(rounds_asked_, false, LAST_REPLIES_MS);
   // Forgotten first: a continue after this takes no raw mode again.
   forget_terminal();
   tcsetattr(tty_, TCSANOW, &saved_);
@@ -309,17 +327,29 @@ void TerminalConsole::restore() {
 
 bool TerminalConsole::ask(const char* questions, int wanted, int timeout_ms) {
   send(questions);
+  rounds_asked_ = wanted;
+  return await_replies(wanted, false, timeout_ms);
+}
+
+void TerminalConsole::note_late_reply() {
+  TerminalAnswers late;  // what it says comes too late; only that it ended a round counts
+  if (take_terminal_reply(late, decoder_.reply(), decoder_.reply_length()))
+    answers_.attributes_replies += late.attributes_replies;
+}
+
+bool TerminalConsole::await_replies(int wanted, bool kitty_wanted, int timeout_ms) {
   long long deadline = now_ms() + timeout_ms;
   for (;;) {
     ConsoleKey key;
     while (decoder_.next(key, false)) {
       if (key.kind == ConsoleKey::REPLY)
         take_terminal_reply(answers_, decoder_.reply(), decoder_.reply_length());
-      else
+      else if (!restored_)
         typed_ahead_.push_back(key);
     }
-    if (answers_.attributes_replies >= wanted) return true;
-    if (break_noted() || termination_signal()) return false;  // the key wait acts on it
+    if (kitty_wanted ? answers_.kitty : answers_.attributes_replies >= wanted) return true;
+    // The key wait acts on these; at the end only the time ends the wait.
+    if (!restored_ && (break_noted() || termination_signal())) return false;
     long long left = deadline - now_ms();
     if (left <= 0) return false;
     pollfd terminal{tty_, POLLIN, 0};
@@ -341,8 +371,10 @@ PictureArea TerminalConsole::current_area() const { return resized_area(area_, r
 bool TerminalConsole::can_show_picture(const std::string& png_library, std::string& note) {
   if (pictures_ == Pictures::unasked) {
     pictures_ = Pictures::none;
-    if (!restored_ && ask(TERMINAL_FIRST_QUESTIONS, 1, FIRST_REPLIES_MS) &&
-        (answers_.kitty || answers_.sixel)) {
+    if (!restored_ && ask(TERMINAL_FIRST_QUESTIONS, 1, FIRST_REPLIES_MS) && !answers_.kitty &&
+        !answers_.sixel)
+      await_replies(1, true, GRAPHICS_ANSWER_GRACE_MS);
+    if (answers_.attributes_replies >= 1 && (answers_.kitty || answers_.sixel)) {
       pictures_ = answers_.kitty ? Pictures::kitty : Pictures::sixel;
       png_library_ = png_library;
       std::string reason;

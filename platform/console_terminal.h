@@ -25,12 +25,13 @@ class TerminalConsole : public ConsoleScreen {
 
   bool show_standard_output_text(const char* text, size_t length) override;
   // Modes, colours and cursor as before the run; the picture stays, the texts of report() follow
-  // it, and the next output starts at the left of an empty line.
+  // it, and the next output starts at the left of an empty line. The replies of a round of
+  // questions still unanswered are read and dropped first, for at most 100 ms.
   void restore() override;
 
-  // The terminal asked (kitty's graphics query and DA1; then its sizes) within about a second;
-  // keys typed meanwhile stay keys, replies that come later are dropped. Sixel or kitty's
-  // protocol, on the alternate screen.
+  // The terminal asked (kitty's graphics query and DA1; then its sizes) within about a second,
+  // kitty's answer awaited a moment after a DA1 without sixel; keys typed meanwhile stay keys,
+  // replies that come later are dropped. Sixel or kitty's protocol, on the alternate screen.
   bool on_terminal() const override { return true; }
   bool can_show_picture(const std::string& png_library, std::string& note) override;
   std::string picture_note() const override;
@@ -55,8 +56,14 @@ class TerminalConsole : public ConsoleScreen {
   void send(const std::string& bytes);
   void move_to(std::string& out, int column, int row) const;  // 1-based
   // Sends questions and reads replies until the count of DA1 replies reaches wanted or timeout_ms
-  // have passed (a signal does not end the wait); keys read meanwhile are kept in order.
+  // have passed (a termination or Ctrl-Break ends it, a resize does not); keys read meanwhile are
+  // kept in order. wanted is then the count of rounds asked.
   bool ask(const char* questions, int wanted, int timeout_ms);
+  // The same without a question: until the DA1 replies reach wanted (or, kitty_wanted, kitty's
+  // graphics answer came). After restore() keys read are dropped and only the time ends it.
+  bool await_replies(int wanted, bool kitty_wanted, int timeout_ms);
+  // A reply read during the key wait: dropped, but a DA1 reply ends its round.
+  void note_late_reply();
   PictureArea current_area() const;
   void draw_picture();
   // Sends the bytes of a picture a piece at a time while the terminal takes them, and stops at a
@@ -84,6 +91,7 @@ class TerminalConsole : public ConsoleScreen {
   PictureArea area_;                      // the sizes as the questions found them
   std::string png_library_;               // the libpng for kitty's pictures (empty: the system's)
   PictureFit shown_fit_;                  // the size the picture was last shown at
+  int rounds_asked_ = 0;  // rounds of questions sent, each answered by its DA1 reply
   std::deque<ConsoleKey> typed_ahead_;    // keys read while replies were awaited
   const PictureSource* picture_ = nullptr;  // graphics mode is on
   bool picture_dirty_ = false;

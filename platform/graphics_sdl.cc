@@ -114,7 +114,7 @@ bool SdlGraphics::terminal_picture() {
     std::string note;
     if (console_.can_show_picture(png_library(), note))
       terminal_ = Video::available;
-    else if (note.empty())
+    else if (note.empty() && !break_noted() && termination_signal() == 0)  // a signal ended the question: no answer
       messages_.add("the terminal answered that it shows no pictures (sixel, kitty's protocol), or nothing");
     messages_.add(note);
   }

@@ -8,8 +8,7 @@ namespace {
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char DELETE = 0x7F;      // what the Backspace key sends
 constexpr unsigned char BACKSPACE = 8;
-constexpr size_t LONGEST_SEQUENCE = 64;     // a longer unfinished sequence is given up
-constexpr size_t LONGEST_REPLY = 200;       // ... and a longer unfinished reply of kitty's
+constexpr size_t LONGEST_SEQUENCE = 64;     // a longer unfinished key sequence is given up
 
 bool is_parameter(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool is_final(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -33,7 +32,70 @@ void TerminalKeyDecoder::consume_reply(size_t count, ConsoleKey& key) {
   key = {ConsoleKey::REPLY, 0};
 }
 
+void TerminalKeyDecoder::open_reply(Open kind, size_t opening) {
+  open_ = kind;
+  reply_length_ = 0;
+  reply_total_ = 0;
+  reply_whole_ = true;
+  for (size_t i = 0; i < opening; ++i) keep(pending_[i]);
+  consume(opening);
+}
+
+void TerminalKeyDecoder::keep(unsigned char byte) {
+  if (reply_length_ < CAPACITY)
+    reply_[reply_length_++] = byte;
+  else
+    reply_whole_ = false;
+  ++reply_total_;
+}
+
+// The open reply taken on as far as the pending bytes go; true when it ended (a REPLY, or the key
+// that a window report's opening turned out to be).
+bool TerminalKeyDecoder::go_on_with_reply(ConsoleKey& key, bool no_more_coming) {
+  size_t at = 0;
+  bool ended = false;
+  unsigned char final = 0;
+  while (at < length_ && !ended && reply_total_ < LONGEST_REPLY) {
+    unsigned char byte = pending_[at];
+    if (byte == ESC && open_ == Open::graphics && at + 1 < length_ && pending_[at + 1] == '\\') {
+      keep(ESC);
+      keep('\\');
+      at += 2;
+      final = '\\';
+      ended = true;
+    } else if (byte == ESC && open_ == Open::graphics && at + 1 == length_) {
+      if (!no_more_coming) break;  // perhaps the first half of ESC backslash
+      keep(ESC);
+      ++at;
+    } else if (byte == ESC) {
+      ended = true;  // cut short by the next sequence, which is left for later
+    } else {
+      keep(byte);
+      ++at;
+      if (open_ != Open::graphics && is_final(byte)) {
+        final = byte;
+        ended = true;
+      } else if (open_ != Open::graphics && !is_parameter(byte)) {
+        reply_whole_ = false;
+      }
+    }
+  }
+  consume(at);
+  if (!ended && reply_total_ < LONGEST_REPLY && !no_more_coming) return false;
+  if (final == 0) reply_whole_ = false;  // cut short, by time or length
+  Open kind = open_;
+  open_ = Open::none;
+  if (kind == Open::window_report && final != 't' && final != 0 && reply_whole_) {
+    key = {ConsoleKey::EXTENDED, 0};  // Ctrl+End, Ctrl+PageDown
+    return true;
+  }
+  if (!reply_whole_) reply_length_ = 0;
+  key = {ConsoleKey::REPLY, 0};
+  return true;
+}
+
 bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
+  if (open_ != Open::none) return go_on_with_reply(key, no_more_coming);
   while (length_ > 0) {
     unsigned char lead = pending_[0];
 
@@ -57,15 +119,17 @@ bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
           key = {ConsoleKey::EXTENDED, 0};
           return true;
         }
-        size_t end = 3;
-        while (end + 1 < length_ && !(pending_[end] == ESC && pending_[end + 1] == '\\')) ++end;
-        if (end + 1 < length_) {
-          consume_reply(end + 2, key);
-          return true;
-        }
-        if (!no_more_coming && length_ < LONGEST_REPLY) return false;
-        consume_reply(length_, key);  // unfinished: dropped as a reply
-        return true;
+        open_reply(Open::graphics, 3);
+        return go_on_with_reply(key, no_more_coming);
+      }
+      if (second == '[' && length_ >= 3 && pending_[2] == '?') {
+        open_reply(Open::private_report, 3);
+        return go_on_with_reply(key, no_more_coming);
+      }
+      if (second == '[' && length_ >= 4 && (pending_[2] == '4' || pending_[2] == '6') &&
+          pending_[3] == ';') {
+        open_reply(Open::window_report, 4);
+        return go_on_with_reply(key, no_more_coming);
       }
       if (second == '[' || second == 'O') {  // CSI or SS3: parameters, then one final byte
         size_t end = 2;
@@ -73,9 +137,9 @@ bool TerminalKeyDecoder::next(ConsoleKey& key, bool no_more_coming) {
         if (end == length_ && !no_more_coming && end < LONGEST_SEQUENCE) return false;
         bool has_final = end < length_ && is_final(pending_[end]);
         if (has_final) ++end;
-        // Replies: ESC [ ? ... c (DA1), ESC [ ? ... S (XTSMGRAPHICS), ESC [ ... t (window sizes).
+        // Other window reports, ESC [ ... t, are replies too.
         unsigned char final = has_final ? pending_[end - 1] : 0;
-        if (second == '[' && end > 2 && ((pending_[2] == '?' && (final == 'c' || final == 'S')) || final == 't')) {
+        if (second == '[' && end > 2 && final == 't') {
           consume_reply(end, key);
           return true;
         }

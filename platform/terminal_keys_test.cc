@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,5 +98,107 @@ TEST(TerminalKeyDecoder, WaitsForTheRestOfAStartedKey) {
   ASSERT_TRUE(decoder.next(next, false));
   EXPECT_EQ(next, key('y'));
   EXPECT_FALSE(decoder.has_pending());
+}
+// The bytes of several reads, each read's keys taken as they come; the timeout after the last.
+// A reply shows as [reply:BYTES], a malformed one as [reply:] (its bytes are not given).
+std::string keys_of_reads(const std::vector<std::string>& reads) {
+  TerminalKeyDecoder decoder;
+  std::string text;
+  ConsoleKey next;
+  auto take = [&](bool no_more_coming) {
+    while (decoder.next(next, no_more_coming)) {
+      if (next.kind == ConsoleKey::REPLY)
+        text += "[reply:" +
+                std::string(reinterpret_cast<const char*>(decoder.reply()),
+                            decoder.reply_length()) +
+                "]";
+      else
+        text += describe({next});
+    }
+  };
+  for (const std::string& bytes : reads)
+    for (size_t at = 0; at < bytes.size();) {  // as a read of at most the room there is
+      size_t count = std::min(decoder.room(), bytes.size() - at);
+      decoder.add(reinterpret_cast<const unsigned char*>(bytes.data() + at), count);
+      at += count;
+      take(false);
+    }
+  take(true);
+  EXPECT_FALSE(decoder.has_pending());
+  return text;
+}
+
+TEST(TerminalKeyDecoder, RepliesHoweverTheyEndAreNoKeys) {
+  const std::string long_reply = "\x1b[?2;0;" + std::string(300, '1') + "S";
+  struct ReplyCase {
+    const char* name;
+    std::vector<std::string> reads;
+    std::string keys;
+  };
+  const std::vector<ReplyCase> cases = {
+      {"DA1 whole", {"\x1b[?62;4cq"}, "[reply:\x1b[?62;4c][113]"},
+      {"DA1 in two reads", {"\x1b[?62;", "4c"}, "[reply:\x1b[?62;4c]"},
+      {"a cell report", {"\x1b[6;18;9t"}, "[reply:\x1b[6;18;9t]"},
+      {"kitty's answer, ESC and backslash in two reads", {"\x1b_Gi=31;OK\x1b", "\\q"},
+       "[reply:\x1b_Gi=31;OK\x1b\\][113]"},
+      {"DA1 cut short by the timeout", {"\x1b[?62;4"}, "[reply:]"},
+      {"a text area report cut short", {"\x1b[4;450"}, "[reply:]"},
+      {"kitty's answer cut short, its ESC last", {"\x1b_Gi=31;OK\x1b"}, "[reply:]"},
+      {"cut short by the next reply", {"\x1b_Gi=31;OK\x1b[?62;c"}, "[reply:][reply:\x1b[?62;c]"},
+      {"cut short by a key's sequence", {"\x1b[?62;\x1b[A"}, "[reply:][ext]"},
+      {"invalid UTF-8 inside", {"\x1b[?62;\xff\xc3;4cq"}, "[reply:][113]"},
+      {"a control byte inside", {"\x1b[4;4\r50;720tq"}, "[reply:][113]"},
+      {"longer than the buffer", {long_reply + "q"}, "[reply:][113]"},
+      {"longer than the buffer, in small reads",
+       {long_reply.substr(0, 100), long_reply.substr(100), "q"},
+       "[reply:][113]"},
+      {"Ctrl+PageDown and Ctrl+End are keys", {"\x1b[6;5~\x1b[4;5~"}, "[ext][ext]"},
+      {"Alt-_ at the timeout", {"\x1b_"}, "[ext]"},
+      {"Alt-[ at the timeout", {"\x1b["}, "[ext]"},
+      {"Alt-_, then a letter", {"\x1b_x"}, "[ext][120]"},
+      {"Alt-?", {"\x1b?"}, "[ext]"},
+  };
+  for (const ReplyCase& c : cases) EXPECT_EQ(keys_of_reads(c.reads), c.keys) << c.name;
+}
+
+TEST(TerminalKeyDecoder, AnEndlessReplyEndsAfterItsLongestAndTheRestAreKeys) {
+  const size_t opening = 3;  // ESC _ G
+  std::string bytes =
+      "\x1b_G" + std::string(TerminalKeyDecoder::LONGEST_REPLY - opening, 'A') + "xyz";
+  EXPECT_EQ(keys_of_reads({bytes}), "[reply:][120][121][122]");
+}
+
+TEST(TerminalKeyDecoder, AnOpenReplyIsAwaitedLongerThanAKey) {
+  TerminalKeyDecoder decoder;
+  ConsoleKey next;
+  decoder.add(reinterpret_cast<const unsigned char*>("\x1b[?6"), 4);
+  EXPECT_FALSE(decoder.next(next, false));
+  EXPECT_TRUE(decoder.reply_open());
+  EXPECT_TRUE(decoder.has_pending());
+  TerminalKeyDecoder key;
+  key.add(reinterpret_cast<const unsigned char*>("\x1b[1;"), 4);
+  EXPECT_FALSE(key.next(next, false));
+  EXPECT_FALSE(key.reply_open());
+  decoder.clear();
+  EXPECT_FALSE(decoder.has_pending());
+}
+TEST(TerminalKeyDecoder, HowTheBytesAreSplitIntoReadsChangesNoKey) {
+  // Streams of the bytes that make keys and replies, each decoded as one read and as reads of
+  // random lengths: the same keys and replies, nothing left over.
+  const char alphabet[] = {'\x1b', '[', '?', '_', 'G', '\\', ';', '4',
+                           '6',    'c', 't', '~', 'q', '\xff', 'O'};
+  std::mt19937 random(2027);
+  for (int stream = 0; stream < 2000; ++stream) {
+    std::string bytes;
+    size_t length = random() % 600;
+    for (size_t i = 0; i < length; ++i) bytes += alphabet[random() % sizeof alphabet];
+    std::vector<std::string> reads;
+    for (size_t at = 0; at < bytes.size();) {
+      size_t count = 1 + random() % 40;
+      reads.push_back(bytes.substr(at, count));
+      at += count;
+    }
+    ASSERT_EQ(keys_of_reads(reads), keys_of_reads({bytes})) << stream;
+  }
 }
 }  // namespace

@@ -409,4 +409,41 @@ TEST(KittyPicture, ThePictureCoversWholeRowsInStripsOfWholeRows) {
   EXPECT_TRUE(std::equal(strip.begin(), strip.end(), whole.begin() + 1088 * 1920));
   EXPECT_EQ(strip.size(), 352u * 1920);
 }
+
+TEST(TerminalReplies, AMalformedReplySaysNothingAndTheNextIsStillRead) {
+  struct MalformedCase {
+    const char* name;
+    std::string replies;
+    bool kitty, sixel;
+    int attributes_replies;
+  };
+  const std::vector<MalformedCase> cases = {
+      {"kitty's answer with no end", "\x1b_Gi=31;OK", false, false, 0},
+      {"kitty's answer cut short by DA1", "\x1b_Gi=31;OK\x1b[?62;4c", false, true, 1},
+      {"DA1 cut short by DA1", "\x1b[?62;4\x1b[?64;22c", false, false, 1},
+      {"DA1 with invalid UTF-8 inside", "\x1b[?62;\xd0;4c", false, false, 0},
+      {"DA1 longer than the decoder keeps", "\x1b[?62;4" + std::string(300, ';') + "c", false, false,
+       0},
+  };
+  for (const MalformedCase& c : cases) {
+    TerminalAnswers answers;
+    TerminalKeyDecoder decoder;
+    ConsoleKey key;
+    // Read by reads of the room there is; at the end nothing more comes.
+    for (size_t at = 0; at <= c.replies.size();) {
+      size_t count = std::min(c.replies.size() - at, decoder.room());
+      decoder.add(reinterpret_cast<const unsigned char*>(c.replies.data() + at), count);
+      at += count;
+      bool no_more_coming = at == c.replies.size();
+      while (decoder.next(key, no_more_coming)) {
+        ASSERT_EQ(key.kind, ConsoleKey::REPLY) << c.name;
+        take_terminal_reply(answers, decoder.reply(), decoder.reply_length());
+      }
+      if (no_more_coming) break;
+    }
+    EXPECT_EQ(answers.kitty, c.kitty) << c.name;
+    EXPECT_EQ(answers.sixel, c.sixel) << c.name;
+    EXPECT_EQ(answers.attributes_replies, c.attributes_replies) << c.name;
+  }
+}
 }  // namespace

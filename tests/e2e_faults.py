@@ -820,6 +820,33 @@ FAULTS = [
           EXIT_SIGNAL_BASE + signal.SIGTERM, TERMINAL_LINE, TERMINAL_QUIET,
           results_are("complete on disk: the headless run's", "whole"),
           RESTORED, [], None, signal_in_key_wait(signal.SIGTERM)),
+    elsewhere("SIGTERM or SIGINT while the terminal's first reply is awaited",
+              "`natspline --plot nodes.dat out.txt` with no display on a pseudo-terminal of the "
+              "test's own that answers nothing; the signal once the questions are asked",
+              "%d (SIGTERM), %d (SIGINT: Ctrl-Break)" % (EXIT_SIGNAL_BASE + signal.SIGTERM,
+                                                          EXIT_BREAK),
+              TERMINAL_LINE.text, "on the terminal: no line of natspline's (nothing of pictures)",
+              "complete", "modes as before the run (tcgetattr), the cursor shown", [],
+              ("e2e_terminal_picture.py",
+               "a signal while the first reply is awaited: its own end, no word of pictures")),
+    elsewhere("a terminal reply that comes as the run ends",
+              "a pseudo-terminal of the test's own: the first reply sent once the run gives the "
+              "terminal back (nothing answered within the 1 s wait, `--plot`, no display); the "
+              "size replies sent once the last key is read",
+              "1 (no pictures); 0", "—", "—", "—",
+              "the reply read and dropped: a line typed after the run is all the next reader "
+              "gets. The end waits for the replies of a round still unanswered, at most 100 ms; "
+              "a reply later than that stays in the terminal's input, where the shell reads it "
+              "as typed text (beyond the program's reach)",
+              ["with every question answered nothing is read at the end: keys typed after the "
+               "last key reach the next reader"],
+              ("e2e_terminal_picture.py",
+               "a first reply that comes as the run ends is read, not left for the next program"),
+              ("e2e_terminal_picture.py",
+               "size replies that come after the last key are read, not left for the next "
+               "program"),
+              ("e2e_terminal_picture.py",
+               "every question answered: keys typed after the last key reach the next program")),
     elsewhere("the display lost during the key wait",
               "the Xvfb killed (SIGKILL, SIGTERM) while the window waits for a key",
               EXIT_DISPLAY_LOST, "— (the terminal)",

@@ -4,7 +4,9 @@ own that answers its questions as the terminals measured do (xterm -ti vt340 wit
 kitty with text areas small and large, a plain xterm, none, late, with keys typed ahead, a
 resize, a stop and a continue) or as a hostile one would (sizes beyond any screen, a graphics
 area larger than the text area), the picture decoded from the byte stream and compared index for
-index with the --png picture of the same run (enlarged or reduced as the text area asks).
+index with the --png picture of the same run (enlarged or reduced as the text area asks). A
+hostile terminal too: malformed replies at the key wait, replies as the run ends (what the next
+reader of the terminal gets is read from the pseudo-terminal), a signal at the first question.
 
 Usage: e2e_terminal_picture.py PROGRAM NODES_FILE
 """
@@ -12,6 +14,7 @@ import base64
 import fcntl
 import os
 import re
+import select
 import signal
 import struct
 import sys
@@ -21,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
     EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Skipped, Workdir,
-    environment, expect, is_raw, read_png, reduced_picture, wait_for)
+    environment, expect, is_raw, read_png, reduced_picture, run_piped, wait_for)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 NODES = os.path.abspath(sys.argv[2])
@@ -372,6 +375,160 @@ def stop_and_continue(how):
             png_width, png_height, _, png = read_png(workdir.read("pic.png"))
             expect((width, height, pixels) == (png_width, png_height, list(png)),
                    "the picture drawn again is the --png picture")
+
+
+def bytes_read(run):
+    """How many bytes the program has read so far, by all its reads (rchar of /proc/PID/io)."""
+    with open("/proc/%d/io" % run.process.pid) as io:
+        return int(next(line for line in io if line.startswith("rchar:")).split()[1])
+
+
+def send_and_see_it_read(run, data, timeout=5.0):
+    """Sends data and waits until the program has read as many bytes (it reads nothing else
+    meanwhile: it waits for the terminal), so that what is sent next comes in a later read."""
+    before = bytes_read(run)
+    run.send(data)
+    deadline = time.monotonic() + timeout
+    while bytes_read(run) < before + len(data):
+        if time.monotonic() > deadline:
+            return False
+        run.pump(0.001)
+    return True
+
+
+AFTER_THE_RUN = b"typed after the run\n"
+
+
+def left_for_the_next_reader(run):
+    """After the run: what the next program to read the terminal gets before a line typed now
+    (the line itself must come, so the check can see what is there)."""
+    os.write(run.master, AFTER_THE_RUN)
+    got = b""
+    deadline = time.monotonic() + 5
+    while not got.endswith(AFTER_THE_RUN) and time.monotonic() < deadline:
+        if select.select([run.slave], [], [], 0.1)[0]:
+            got += os.read(run.slave, 4096)
+        run.pump(0)
+    expect(got.endswith(AFTER_THE_RUN), "a line typed after the run reaches the next reader",
+           [got[-200:]])
+    return got[:-len(AFTER_THE_RUN)]
+
+
+@cases.table("a signal while the first reply is awaited: its own end, no word of pictures", [
+    ("SIGTERM", signal.SIGTERM, 128 + signal.SIGTERM),
+    ("SIGINT (Ctrl-Break)", signal.SIGINT, 255),
+])
+def signal_at_the_first_question(number, code_wanted):
+    with Workdir(nodes=NODES) as workdir:
+        run = start(workdir, arguments=["--plot", "nodes.dat", "out.txt"])
+        expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked")
+        os.kill(run.process.pid, number)
+        code = run.finish()
+        expect(code == code_wanted, "exit %d" % code_wanted, [code])
+        after = run.output[run.output.index(FIRST_QUESTIONS) + len(FIRST_QUESTIONS):]
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", after)
+        expect(text.strip() == b"", "no text: no line of natspline's, no run-time error line",
+               [after[-300:]])
+        expect(run.modes_after == run.modes_before, "the modes of before the run")
+        expect(after.endswith(b"\x1b[?25h"), "the cursor shown", [after[-100:]])
+        reference = run_piped([PROGRAM, "nodes.dat", "whole.txt"], workdir.path, env=environment())
+        expect(reference.returncode == 0 and workdir.read("out.txt") == workdir.read("whole.txt"),
+               "the results file complete")
+
+
+@cases.table("a malformed reply during the key wait is no key: only the key sent after it ends the wait", [
+    ("DA1 cut short", b"\x1b[?63;1;2"),
+    ("a cell report cut short", b"\x1b[6;24"),
+    ("invalid UTF-8 inside DA1", b"\x1b[?63;1;\xff\xfe;4c"),
+    ("XTSMGRAPHICS of 300 bytes", b"\x1b[?2;0;" + b"9" * 300 + b"S"),
+    ("kitty's answer of 300 bytes", b"\x1b_Gi=31;" + b"E" * 300 + b"\x1b\\"),
+])
+def malformed_reply(reply):
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, b"\x1b[?2;0;960;600S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.send(reply)
+        run.pump(0.5)
+        expect(run.process.poll() is None, "the key wait goes on after the reply",
+               [run.process.poll(), run.output[-200:]])
+        run.send(b"q")
+        code = run.finish()
+        expect(code == 0, "the key ends it with 0", [code])
+
+
+@cases.table("keys that look like replies still end the key wait", [
+    ("Alt+x", b"\x1bx"),
+    ("Ctrl+PageDown", b"\x1b[6;5~"),
+    ("Alt+_", b"\x1b_"),
+])
+def keys_like_replies(key):
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, b"\x1b[?2;0;960;600S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        run.send(key)
+        code = run.finish()
+        expect(code == 0, "the key ends the wait with 0", [code])
+
+
+@cases.case("a first reply that comes as the run ends is read, not left for the next program")
+def first_reply_at_the_end():
+    with Workdir(nodes=NODES) as workdir:
+        run = start(workdir, arguments=["--plot", "nodes.dat", "out.txt"])
+        expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked")
+        run.set_mark()
+        # The wait for the first reply is over when the run gives the terminal back.
+        expect(run.read_until(b"\x1b[?25h", timeout=5), "the terminal given back")
+        os.write(run.master, XTERM)
+        code = run.finish()
+        expect(code == EXIT_GRAPHICS_FAILURE, "exit 1", [code])
+        expect(GRAPHICS_FAILURE_LINE.encode() in run.output, "the failure line")
+        left = left_for_the_next_reader(run)
+        expect(left == b"", "nothing of the reply left in the terminal's input", [left])
+
+
+@cases.case("size replies that come after the last key are read, not left for the next program")
+def size_replies_after_the_key():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, None)
+        expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked")
+        expect(run.read_until(b"\x1b\\", timeout=3), "a picture is drawn without them")
+        expect(send_and_see_it_read(run, b"q"), "the key is read")
+        os.write(run.master, b"\x1b[?2;0;960;600S\x1b[?2;0;1000;1000S" + XTERM_VT340)
+        code = run.finish()
+        expect(code == 0, "exit 0", [code])
+        left = left_for_the_next_reader(run)
+        expect(left == b"", "nothing of the replies left in the terminal's input", [left])
+
+
+@cases.case("every question answered: keys typed after the last key reach the next program")
+def keys_after_the_last_key():
+    with Workdir(nodes=NODES) as workdir:
+        run = answered(workdir, XTERM_VT340, b"\x1b[?2;0;960;600S" + XTERM_VT340)
+        expect(run.read_until(b"\x1b\\"), "a picture is drawn")
+        expect(send_and_see_it_read(run, b"q"), "the key is read")
+        os.write(run.master, b"ls\r")
+        code = run.finish()
+        expect(code == 0, "exit 0", [code])
+        left = left_for_the_next_reader(run)
+        expect(left == b"ls\r", "the keys typed after the last key are there", [left])
+
+
+@cases.case("kitty answering its graphics query after DA1: the picture, nothing left unread")
+def kitty_late():
+    with Workdir(nodes=NODES) as workdir:
+        run = start(workdir)
+        expect(run.read_until(FIRST_QUESTIONS), "the terminal is asked")
+        expect(send_and_see_it_read(run, b"\x1b[?62;c"), "DA1 is read before kitty's answer is sent")
+        run.send(b"\x1b_Gi=31;OK\x1b\\")
+        expect(run.read_until(SIZE_QUESTIONS), "its sizes are asked", [run.output[-200:]])
+        run.send(b"\x1b[4;900;1440t\x1b[6;36;18t\x1b[?62;c")
+        expect(run.read_until(b"m=0;"), "a picture is sent", [run.output[-200:]])
+        run.send(b"q")
+        code = run.finish()
+        expect(code == 0, "exit 0", [code, run.output[-300:]])
+        expect(b"\x1bP" not in run.output, "no sixel")
+        left = left_for_the_next_reader(run)
+        expect(left == b"", "nothing left in the terminal's input", [left])
 
 
 @cases.case("tmux, screen: no questions, a note, the failure")
