@@ -274,10 +274,12 @@ class Cases:
         return "FAIL", report
 
     def run(self, selection=None):
-        """Runs the cases whose name holds `selection` (all without it); the exit code to give.
-        SPLINE_E2E_LEAVE_OUT, a list of name parts separated by '|', leaves cases out and says so
-        (for runs under a tool that cannot run them, such as valgrind)."""
-        selected = [c for c in self.cases if selection is None or selection in c[0]]
+        """Runs the case named `selection`, or when none has that name the cases whose name holds
+        it (all without it); the exit code to give. SPLINE_E2E_LEAVE_OUT, a list of name parts
+        separated by '|', leaves cases out and says so (for runs under a tool that cannot run them,
+        such as valgrind)."""
+        selected = [c for c in self.cases if c[0] == selection] or \
+            [c for c in self.cases if selection is None or selection in c[0]]
         leave_out = [part for part in os.environ.get("SPLINE_E2E_LEAVE_OUT", "").split("|") if part]
         failed = skipped = 0
         for name, _, _ in selected:
@@ -326,7 +328,11 @@ def program_and_selection(doc):
 
 def script_main(doc, cases, script_globals):
     """The main of an end-to-end script whose cases use its global PROGRAM: the command line
-    PROGRAM [CASE_NAME_SUBSTRING] (see program_and_selection); the exit code to give."""
+    PROGRAM [CASE_NAME_SUBSTRING] (see program_and_selection), or --list, which prints the cases'
+    names one a line (CMake makes a test of each); the exit code to give."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(name for name, _, _ in cases.cases))
+        return 0
     arguments = program_and_selection(doc)
     if arguments is None:
         return 2
