@@ -1251,3 +1251,16 @@ def differing_pixels(a, b):
         return int(float(done.stderr.split()[0]))
     except (ValueError, IndexError):
         return -1
+
+
+def expect_window_is_picture(seen, picture, scale, work, label, what="the memory picture"):
+    """Expects a window's inside as a screenshot shows it (the picture file `seen`) to be the
+    picture file `picture` scaled by the whole factor `scale` (its copy made in the Workdir
+    `work`), pixel for pixel; whether it is. The window tests of X11, Wayland and wine."""
+    if scale != 1:
+        scaled = work.file("picture-scaled-%d.png" % scale)
+        subprocess.run(["convert", str(picture), "-scale", f"{100 * scale}%", scaled], check=True)
+        picture = scaled
+    differing = differing_pixels(seen, picture)
+    return expect(differing == 0, f"[{label}] the window's inside is {what} scaled {scale}x, "
+                                  f"pixel for pixel ({differing} pixels differ)")
