@@ -324,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              why);
   FUZZ_CHECK(p.n >= -1 && p.n <= MAX_NODES - 1, why);
   FUZZ_CHECK(p.open_handles == 0, "open handles after the run: " + std::to_string(p.open_handles));
-  const std::string title = cp866_of("       Исходные данные по задаче") + "\r\n\r\n";
+  const std::string title = cp866("       Исходные данные по задаче") + "\r\n\r\n";
   FUZZ_CHECK(p.results_exist && p.results.starts_with(title),
              "the results file does not begin with the title: \"" + escaped(p.results) + "\"");
 
@@ -346,14 +346,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(!p.ended, why + "; expected a normal end");
       FUZZ_CHECK(p.n == static_cast<int>(x.X.size()) - 1,
                  why + "; expected n = " + std::to_string(x.X.size() - 1));
-      results += "\r\n" + cp866_of("            Коэффициенты сплайнов") + "\r\n\r\n";
+      results += "\r\n" + cp866("            Коэффициенты сплайнов") + "\r\n\r\n";
       FUZZ_CHECK(p.reports.empty(), why + "; a report at the console");
       break;
     case Expected::TOO_MANY_NODES:
       FUZZ_CHECK(p.ended && p.end.kind == RunEnd::REPORTED && code == EXIT_TOO_MANY_NODES &&
                      p.n == MAX_NODES - 1,
                  why + "; expected the end of a 102nd node");
-      FUZZ_CHECK(p.reports.size() == 1 && p.reports[0] == cp866_of(TOO_MANY_NODES_LINE),
+      FUZZ_CHECK(p.reports.size() == 1 && p.reports[0] == cp866(TOO_MANY_NODES_LINE),
                  why + "; the console's reports are not the message");
       FUZZ_CHECK(p.end.diagnostic == std::string(INPUT) + ":" + std::to_string(x.extra_line) +
                                          ": a 102nd node: at most 101 nodes are read; the "

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> lines = split_lines(run.results, whole);
   const std::string report = "\"" + escaped(run.results) + "\"; " + why;
   FUZZ_CHECK(whole, "not whole CR LF lines: " + report);
-  FUZZ_CHECK(lines.size() >= 2 && lines[0] == cp866_of("       Исходные данные по задаче") &&
+  FUZZ_CHECK(lines.size() >= 2 && lines[0] == cp866("       Исходные данные по задаче") &&
                  lines[1].empty(),
              "no title: " + report);
   size_t at = 2;
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int coefficients = -1, midpoints = -1;  // -1: no heading
   if (at < lines.size()) {
     FUZZ_CHECK(at + 3 <= lines.size() && lines[at].empty() &&
-                   lines[at + 1] == cp866_of("            Коэффициенты сплайнов") &&
+                   lines[at + 1] == cp866("            Коэффициенты сплайнов") &&
                    lines[at + 2].empty(),
                "after the node rows, line " + std::to_string(at) + ": " + report);
     at += 3;
@@ -150,12 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (at < lines.size()) {
     FUZZ_CHECK(at + 3 <= lines.size() && lines[at].empty() &&
-                   lines[at + 1] == cp866_of("                         Значения функции в узлах") &&
+                   lines[at + 1] == cp866("                         Значения функции в узлах") &&
                    lines[at + 2].empty(),
                "after the coefficient rows, line " + std::to_string(at) + ": " + report);
     at += 3;
     midpoints = 0;
-    while (at < lines.size() && lines[at].starts_with(cp866_of(" При x = "))) ++at, ++midpoints;
+    while (at < lines.size() && lines[at].starts_with(cp866(" При x = "))) ++at, ++midpoints;
   }
   FUZZ_CHECK(at == lines.size(), "line " + std::to_string(at) + " out of order: " + report);
   const int n = nodes - 1;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cp866_text.h"  // cp866(): the fixed texts in code page 866
+
 // The references compute with this processor's long double and read literals with strtold: they
 // need x87's 80-bit format (64-bit significand), which the product's extended format is.
 static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384,
@@ -62,29 +64,6 @@ inline size_t fuzz_input_size = 0;
   do {                                                                     \
     if (!(condition)) fuzz_fail(#condition, __FILE__, __LINE__, (detail)); \
   } while (0)
-
-// UTF-8 of ASCII and the Russian letters to code page 866 (what the fixed texts need).
-inline std::string cp866_of(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    unsigned code = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-    i += 2;
-    unsigned char byte = 0;
-    if (code >= 0x410 && code <= 0x43F) byte = static_cast<unsigned char>(0x80 + code - 0x410);
-    else if (code >= 0x440 && code <= 0x44F) byte = static_cast<unsigned char>(0xE0 + code - 0x440);
-    else if (code == 0x401) byte = 0xF0;
-    else if (code == 0x451) byte = 0xF1;
-    else std::abort();  // a text of the targets outside what this covers
-    out += static_cast<char>(byte);
-  }
-  return out;
-}
 
 // The exact decimal form of a finite long double: value = (negative ? -1 : 1) * 0.D * 10^(point),
 // D the digit string without leading or trailing zeros (empty for zero); the first digit has the

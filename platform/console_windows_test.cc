@@ -33,14 +33,21 @@ TEST(WindowsConsoleAttribute, ColoursAsTheConsolesBits) {
 TEST(WindowsConsoleRow, Cp866CellsAsUtf16) {
   const std::string text = "\x8F\xE0\xA8 x=\xF0\xB0\xDB\x01\x7F\xFC";  // При x=Ё░█☺⌂№
   const std::wstring expected = L"\u041F\u0440\u0438 x=\u0401\u2591\u2588\u263A\u2302\u2116";
+  // The cells in turn yellow on blue (0x1E), blinking light green on black (0x8A: no blink on
+  // the console), white on red (0x4F).
+  const unsigned char attributes[] = {0x1E, 0x8A, 0x4F};
+  const WORD console_attributes[] = {
+      FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY | BACKGROUND_BLUE,
+      FOREGROUND_GREEN | FOREGROUND_INTENSITY,
+      FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY | BACKGROUND_RED};
   std::vector<ConsoleCell> cells;
   for (size_t i = 0; i < text.size(); ++i)
-    cells.push_back({static_cast<unsigned char>(text[i]), static_cast<unsigned char>(0x10 + i)});
+    cells.push_back({static_cast<unsigned char>(text[i]), attributes[i % 3]});
   std::vector<CHAR_INFO> out(cells.size());
   windows_console_row(cells.data(), static_cast<int>(cells.size()), out.data());
   for (size_t i = 0; i < cells.size(); ++i) {
     EXPECT_EQ(out[i].Char.UnicodeChar, expected[i]) << i;
-    EXPECT_EQ(out[i].Attributes, (0x10 + i) & 0x7F) << i;
+    EXPECT_EQ(out[i].Attributes, console_attributes[i % 3]) << i;
   }
 }
 

@@ -82,7 +82,7 @@ int windows_window_character(wchar_t unit) {
 }
 
 WindowsGraphics::WindowsGraphics(Console& console, PictureFiles pictures, bool window,
-                                 std::string trace_path)
+                                 const std::string& trace_path)
     : MemoryGraphics(console, std::move(pictures)), window_allowed_(window) {
   if (!trace_path.empty() && !utf16_name(trace_path, trace_path_)) trace_path_.clear();
 }
@@ -91,10 +91,12 @@ WindowsGraphics::~WindowsGraphics() { destroy_window(); }
 
 LRESULT CALLBACK WindowsGraphics::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+    // The message's LPARAM is the creation's pointer, as the window procedure's signature has it.
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);  // NOLINT(performance-no-int-to-ptr)
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* device = reinterpret_cast<WindowsGraphics*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* device = reinterpret_cast<WindowsGraphics*>(  // NOLINT(performance-no-int-to-ptr): as set
+      GetWindowLongPtrW(window, GWLP_USERDATA));
   if (device == nullptr) return DefWindowProcW(window, message, w, l);
   if (device->window_ == nullptr) device->window_ = window;  // messages during CreateWindowExW
   return device->on_message(message, w, l);

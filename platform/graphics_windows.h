@@ -43,7 +43,8 @@ class WindowsGraphics : public MemoryGraphics, public KeySource {
   // pictures: see MemoryGraphics. window: a window may open (else the plot is only drawn in
   // memory for its pictures). trace_path, not empty: "presented <ns>" appended for each frame
   // painted (the performance counter's time), for tests.
-  WindowsGraphics(Console& console, PictureFiles pictures, bool window, std::string trace_path);
+  WindowsGraphics(Console& console, PictureFiles pictures, bool window,
+                  const std::string& trace_path);
   ~WindowsGraphics() override;
 
   // Keys pressed in the window since it opened, in order. Closing the window counts as a key

@@ -125,7 +125,7 @@ long long run_child(const char* kind, HANDLE input, HANDLE output) {
 }
 
 TEST(WindowsCrashNet, AccessViolationAtARawConsole) {
-  HANDLE input, output;
+  HANDLE input = INVALID_HANDLE_VALUE, output = INVALID_HANDLE_VALUE;
   ASSERT_TRUE(open_test_console(input, output)) << "no console with modes: run on a terminal";
   ConsoleState users;
   ASSERT_TRUE(read_state(input, output, users));
@@ -198,14 +198,15 @@ void type_key(HANDLE input, WORD virtual_key, wchar_t character, DWORD state = 0
 }
 
 TEST(WindowsConsoleEnd, CtrlCAtThePromptEndsWith255AndGivesTheConsoleBack) {
-  HANDLE input, output;
+  HANDLE input = INVALID_HANDLE_VALUE, output = INVALID_HANDLE_VALUE;
   ASSERT_TRUE(open_test_console(input, output)) << "no console with modes: run on a terminal";
   ConsoleState users;
   ASSERT_TRUE(read_state(input, output, users));
   write_state(input, output, USERS_CONSOLE);
   FlushConsoleInputBuffer(input);
   std::wstring program = own_path();
-  program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"natspline.exe";
+  program.erase(program.find_last_of(L"\\/") + 1);  // the folder, its separator kept
+  program += L"natspline.exe";
   std::wstring command = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -258,6 +259,7 @@ TEST(WindowsCrashNetChild, DISABLED_CrashesAtARawConsole) {
   CONSOLE_CURSOR_INFO hidden{25, FALSE};
   SetConsoleCursorInfo(output, &hidden);
   volatile int* volatile nowhere = nullptr;
+  // cppcheck-suppress nullPointer ; the access violation this child is for
   *nowhere = 1;
 }
 }  // namespace

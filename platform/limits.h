@@ -1,6 +1,6 @@
 // The program's shared facts: the limits of the data and of the dialogue, the key codes, the table
 // of ends (exit codes), the places of run-time errors and the messages that tests know too.
-// Constants only: nothing here can fail. tests/e2e_harness.py keeps a copy, compared by a test.
+// Constants only: nothing here can fail. tests/e2e_harness.py reads them (tests/limits_header.py).
 #pragma once
 
 #include <cstddef>

@@ -20,8 +20,7 @@
 namespace {
 struct Folder {
   std::string path;
-  Folder() {
-    path = make_temp_path();
+  Folder() : path(make_temp_path()) {
     remove_file(path);
     EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
     path += "\\";

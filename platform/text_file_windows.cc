@@ -194,7 +194,7 @@ int errno_for_system_error(unsigned long system_error) {
 bool utf16_name(const std::string& name, std::wstring& wide) {
   wide.clear();
   if (name.empty()) return true;
-  if (std::memchr(name.data(), '\0', name.size()) != nullptr) return false;
+  if (name.find('\0') != std::string::npos) return false;
   int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
                                  static_cast<int>(name.size()), nullptr, 0);
   if (size <= 0) return false;

@@ -18,8 +18,7 @@ namespace {
 // A fresh folder in the tests' temporary folder, removed with what is in it.
 struct Folder {
   std::string path;
-  Folder() {
-    path = make_temp_path();  // a unique name: the file made for it becomes the folder
+  Folder() : path(make_temp_path()) {  // a unique name: the file made for it becomes the folder
     remove_file(path);
     EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
     path += "\\";

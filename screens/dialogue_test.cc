@@ -7,22 +7,10 @@
 #include <string>
 
 #include "platform/console_memory.h"
+#include "tests/cp866_text.h"
 
 namespace {
 constexpr int BLACK = 0, BLUE = 1, CYAN = 3, RED = 4, LIGHT_GREY = 7, YELLOW = 14, WHITE = 15;
-
-std::string cp866(const char* utf8) {
-  std::string out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t code_point = *p++;
-    if (code_point >= 0xC0) {
-      code_point = ((code_point & 0x1F) << 6) | (*p++ & 0x3F);
-    }
-    out += static_cast<char>(code_point < 0x80 ? code_point : cp866_from_unicode(code_point));
-  }
-  return out;
-}
 
 // What the user sees: a background for every cell, and text with its colours where there is some.
 struct ExpectedScreen {
@@ -111,55 +99,37 @@ ExpectedScreen prompt_screen(bool second_frame) {
   return screen;
 }
 
-TEST(DialogueScreens, TitleScreenDuringTheWaitForEnter) {
-  MemoryConsole console;
-  Names names;
-  run_until_keys_used_up(console, names);
-  expect_screen(console, title_screen());
-  EXPECT_EQ(console.cursor_column(), 3);
-  EXPECT_EQ(console.cursor_row(), 10);
-}
-
-TEST(DialogueScreens, TypingDuringTheWaitLeavesTheCellEmpty) {
-  MemoryConsole console;
-  console.type("xyz");
-  Names names;
-  run_until_keys_used_up(console, names);
-  expect_screen(console, title_screen());
-  EXPECT_EQ(console.cursor_column(), 3);
-  EXPECT_EQ(console.cursor_row(), 10);
-}
-
-TEST(DialogueScreens, FirstPromptBeforeTyping) {
-  MemoryConsole console;
-  console.type("\r");
-  Names names;
-  run_until_keys_used_up(console, names);
-  expect_screen(console, prompt_screen(false));
-  EXPECT_EQ(console.cursor_column(), 45);
-  EXPECT_EQ(console.cursor_row(), 5);
-}
-
-TEST(DialogueScreens, PromptScreenWhileTheSecondNameIsTyped) {
-  MemoryConsole console;
-  console.type("\rnodes.dat\rres");
-  Names names;
-  run_until_keys_used_up(console, names);
-  ExpectedScreen expected = prompt_screen(true);
-  expected.text(46, 11, "res", BLACK);
-  expect_screen(console, expected);
-  EXPECT_EQ(console.cursor_column(), 49);
-  EXPECT_EQ(console.cursor_row(), 11);
-}
-
-TEST(DialogueScreens, FourteenCharactersLeaveTheFirstFieldEmpty) {
-  MemoryConsole console;
-  console.type("\r" "abcdefghijklmn");
-  Names names;
-  run_until_keys_used_up(console, names);
-  expect_screen(console, prompt_screen(false));
-  EXPECT_EQ(console.cursor_column(), 45);
-  EXPECT_EQ(console.cursor_row(), 5);
+// The screen as the keys leave it when they are used up, and where the cursor waits.
+TEST(DialogueScreens, TheScreenAndTheCursorWhenTheKeysAreUsedUp) {
+  enum Shown { TITLE, FIRST_PROMPT, BOTH_PROMPTS };
+  struct Case {
+    const char* what;
+    const char* keys;
+    Shown shown;
+    const char* second_field;  // what the second field shows, from its first cell
+    int cursor_column, cursor_row;
+  };
+  const Case cases[] = {
+      {"the title screen during the wait for Enter", "", TITLE, "", 3, 10},
+      {"typing during the wait leaves the cell empty", "xyz", TITLE, "", 3, 10},
+      {"the first prompt before typing", "\r", FIRST_PROMPT, "", 45, 5},
+      {"the prompt screen while the second name is typed", "\rnodes.dat\rres", BOTH_PROMPTS, "res",
+       49, 11},
+      {"fourteen characters leave the first field empty", "\r" "abcdefghijklmn", FIRST_PROMPT, "",
+       45, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryConsole console;
+    console.type(c.keys);
+    Names names;
+    run_until_keys_used_up(console, names);
+    ExpectedScreen expected = c.shown == TITLE ? title_screen() : prompt_screen(c.shown == BOTH_PROMPTS);
+    if (*c.second_field != '\0') expected.text(46, 11, c.second_field, BLACK);
+    expect_screen(console, expected);
+    EXPECT_EQ(console.cursor_column(), c.cursor_column);
+    EXPECT_EQ(console.cursor_row(), c.cursor_row);
+  }
 }
 
 TEST(DialogueScreens, NameLongerThanItsFieldKeepsEveryCharacter) {

@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing natspline needs on Debian 12.
-# Usage: install-deps.sh [run|test|all]: run builds and starts the program; test (the default)
-# adds the unit and end-to-end tests; all adds the stages CI runs (sanitizers, fuzzers, valgrind,
-# static checks, the package and its install in a fresh root, the cross builds for arm64 and Windows).
+# Usage: install-deps.sh [run|package|test|all]: run builds and starts the program and makes its
+# Debian package (scripts/package.sh); package adds what tests/package_test.sh checks it with
+# outside the fresh root; test (the default) adds the unit and end-to-end tests; all adds the
+# stages CI runs (sanitizers, fuzzers, valgrind, static checks, the package and its install in a
+# fresh root, the cross builds for arm64 and Windows).
 set -euo pipefail
 level="${1:-test}"
+case "$level" in
+  run | package | test | all) ;;
+  *) echo "usage: install-deps.sh [run|package|test|all]" >&2; exit 2 ;;
+esac
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev file dpkg-dev)
-if [ "$level" != run ]; then
+package_checks=(lintian desktop-file-utils debootstrap)
+if [ "$level" = package ]; then
+  packages+=("${package_checks[@]}")
+fi
+if [ "$level" = test ] || [ "$level" = all ]; then
   packages+=(
     python3 libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libgsl-dev
     xvfb xauth x11-apps xdotool xterm imagemagick tmux hyperfine time
@@ -15,8 +25,7 @@ if [ "$level" != run ]; then
 fi
 if [ "$level" = all ]; then
   packages+=(
-    clang libclang-rt-14-dev valgrind cppcheck clang-tidy
-    lintian desktop-file-utils debootstrap
+    clang libclang-rt-14-dev valgrind cppcheck clang-tidy "${package_checks[@]}"
   )
 fi
 sudo_cmd=""
@@ -45,55 +54,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     --no-install-recommends "${missing[@]}"
 fi
 
-# libpng for the Windows build: no Debian package has it for mingw-w64, so Debian's own source
-# package (the version of libpng-dev here when the mirror still has it) is fetched from this
-# machine's mirror and built as a static library with the mingw-w64 compiler, into
-# build-deps/mingw64 (CMake's SPLINE_MINGW_DEPS). Done once: nothing happens when it is there.
+# libpng for the Windows build, built once from Debian's source package (scripts/mingw-libpng.sh).
 if [ "$level" = all ]; then
-  repo=$(cd "$(dirname "$0")/.." && pwd)
-  prefix="$repo/build-deps/mingw64"
-  if [ ! -f "$prefix/lib/libpng16.a" ] || [ ! -f "$prefix/share/libpng-source-version" ]; then
-    work="$repo/build-deps/libpng-work"
-    rm -rf "$work" "$prefix"
-    mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial" "$work/source"
-    # The machine's own mirrors, as source entries in a folder of this script's own.
-    for f in /etc/apt/sources.list.d/*.sources; do
-      if [ -f "$f" ]; then sed 's/^Types:.*/Types: deb-src/' "$f" > "$work/sources/$(basename "$f")"; fi
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      if [ -f "$f" ]; then
-        sed -n 's/^deb\([[:space:]]\)/deb-src\1/p' "$f" > "$work/sources/$(basename "$f" .list).list"
-      fi
-    done
-    apt_own=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/sources"
-             -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache")
-    apt-get "${apt_own[@]}" update
-    # The version of the machine's libpng-dev first, then the others the mirror lists, newest first.
-    wanted=$(dpkg-query -W -f='${source:Version}\n' libpng-dev | head -1)
-    versions=("$wanted")
-    while read -r v; do
-      [ "$v" = "$wanted" ] || versions+=("$v")
-    done < <(apt-cache "${apt_own[@]}" showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -rV)
-    built=""
-    for v in "${versions[@]}"; do
-      if (cd "$work/source" && apt-get "${apt_own[@]}" source "libpng1.6=$v"); then
-        built=$v
-        break
-      fi
-      echo "install-deps: libpng1.6 $v cannot be fetched from this machine's mirror" >&2
-    done
-    [ -n "$built" ] || { echo "install-deps: no source of libpng1.6 found" >&2; exit 1; }
-    source_dir=$(find "$work/source" -mindepth 1 -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)
-    # Static only, no programs or tests; zlib from libz-mingw-w64-dev.
-    cmake -S "$source_dir" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/x86_64-w64-mingw32.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
-      -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
-      -DCMAKE_INSTALL_PREFIX="$prefix"
-    cmake --build "$work/build" -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
-    cmake --install "$work/build"
-    mkdir -p "$prefix/share"
-    echo "$built" > "$prefix/share/libpng-source-version"
-    rm -rf "$work"
-    echo "install-deps: libpng1.6 $built built for mingw-w64 into build-deps/mingw64"
-  fi
+  bash "$(dirname "$0")/mingw-libpng.sh"
 fi

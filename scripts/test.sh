@@ -33,7 +33,6 @@ build_and_test() {
 # and SIGSEGV, SIGBUS and SIGFPE sent at a prompt (the crash net hands them to the action before
 # it, which under the sanitizers is their report and exit 1, not the signal's own end).
 sanitizers() {
-  local desktop='SdlWindow|SdlEarlyStart|end_to_end_window|end_to_end_wayland'
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSPLINE_WERROR=ON -DSPLINE_SANITIZE=ON
   cmake --build build-sanitize -j "$jobs"
@@ -41,12 +40,13 @@ sanitizers() {
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0" \
     SPLINE_E2E_LEAVE_OUT='no file descriptor left|SIGSEGV during|SIGBUS during|SIGFPE during' \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E "$desktop"
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE desktop
   # The tests that open a window load the desktop's libraries (X11 or Wayland, Mesa, fontconfig,
   # libdecor and plugins they load and unload), whose own allocations kept to the end fill the
-  # leak report with frames of unloaded modules: for them, addresses and undefined behaviour only.
+  # leak report with frames of unloaded modules: for them (label desktop), addresses and undefined
+  # behaviour only.
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -R "$desktop"
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L desktop
 }
 
 # The pipe tests with the program under memcheck. Left out: the case that takes away file
@@ -60,16 +60,13 @@ valgrind_pipe() {
 
 # The build for 64-bit ARM, its unit tests and the results tests run through qemu; its results
 # files and plot picture compared with those of this machine's build. Left out under the
-# emulator: the window and early-start tests on SDL's offscreen driver and the picture tests with
-# a reader thread (both spin under qemu-user), and the crash net's test (a trapping instruction
-# whose default action qemu-user does not take after the handler returns: it waits for the
-# timeout).
+# emulator: the tests labelled native-only (CMakeLists.txt says why each cannot run under
+# qemu-user).
 cross_arm64() {
   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON
   cmake --build build-arm64 -j "$jobs"
-  ctest --test-dir build-arm64 --output-on-failure -j "$jobs" --timeout 300 \
-    -E 'SdlWindow|SdlEarlyStart|PngPicture.LibpngsOwnFailedWrite|PictureFile|ACrashGivesTheTerminalBack'
+  ctest --test-dir build-arm64 --output-on-failure -j "$jobs" --timeout 300 -LE native-only
   local work
   work=$(mktemp -d)
   for machine in build build-arm64; do

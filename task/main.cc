@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   (void)argv;
   std::vector<std::string> arguments = utf8_arguments();
   std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   CommandLine line = parse_command_line(static_cast<int>(pointers.size()), pointers.data());
 #else

@@ -5,15 +5,35 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp866.h"
 #include "spline/spline.h"
 #include "tests/test_support.h"
 
 namespace {
 
-// The independent code page 866 conversion of the tests agrees with the code page's table.
-TEST(ResultsFile, TestTextsAreCodePage866) {
-  EXPECT_EQ(cp866("Исходные"), "\x88\xE1\xE5\xAE\xA4\xAD\xEB\xA5");
-  EXPECT_EQ(cp866("При"), "\x8F\xE0\xA8");
+// The results file's fixed texts (Cp866Text) and the program's run-time conversion give every
+// Russian letter the byte code page 866 lays it out at, as the tests' own texts (cp866) do.
+TEST(ResultsFile, RussianLettersAreCodePage866) {
+  static constexpr char UTF8[] =
+      "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+  static constexpr Cp866Text LETTERS(UTF8);
+  std::string layout;  // А..Е Ё Ж..Я, а..е ё ж..п р..я
+  for (int byte = 0x80; byte <= 0x85; ++byte) layout += static_cast<char>(byte);
+  layout += '\xF0';
+  for (int byte = 0x86; byte <= 0x9F; ++byte) layout += static_cast<char>(byte);
+  for (int byte = 0xA0; byte <= 0xA5; ++byte) layout += static_cast<char>(byte);
+  layout += '\xF1';
+  for (int byte = 0xA6; byte <= 0xAF; ++byte) layout += static_cast<char>(byte);
+  for (int byte = 0xE0; byte <= 0xEF; ++byte) layout += static_cast<char>(byte);
+  EXPECT_EQ(std::string(LETTERS.bytes, LETTERS.length), layout);
+  EXPECT_EQ(cp866(UTF8), layout);
+  std::string converted;
+  for (char32_t letter = 0x410; letter <= 0x44F; ++letter) {
+    converted += static_cast<char>(cp866_from_unicode(letter));
+    if (letter == 0x415) converted += static_cast<char>(cp866_from_unicode(U'Ё'));  // after Е
+    if (letter == 0x435) converted += static_cast<char>(cp866_from_unicode(U'ё'));  // after е
+  }
+  EXPECT_EQ(converted, layout);
 }
 
 std::string lines(std::initializer_list<const char*> utf8_lines) {

@@ -152,12 +152,12 @@ def results_are(text, name):
 Fault = namedtuple("Fault", "fault how code stdout stderr results terminal also tested_in run")
 
 
-def elsewhere(fault, how, code, stdout, stderr, results, terminal, also, *cases):
-    """A row another test file runs: cases are (file, names...) whose names stand in its source as
-    a case or table name ("...") or a function (def ...)."""
+def elsewhere(fault, how, code, stdout, stderr, results, terminal, also, tested_in):
+    """A row another test file runs: tested_in are (file, names...) whose names stand in its
+    source as a case or table name ("...") or a function (def ...)."""
     want = lambda item: item if isinstance(item, Want) else Want(item)  # noqa: E731
     return Fault(fault, how, code, want(stdout), want(stderr), want(results), want(terminal),
-                 [want(a) for a in also], list(cases), None)
+                 [want(a) for a in also], list(tested_in), None)
 
 
 # === Runs =========================================================================================
@@ -586,61 +586,61 @@ def stream_through_pipe(pieces, measure):
 
 FAULTS = [
     # --- The results file cannot be written whole -----------------------------------------------
-    Fault("the disk fills up in the middle of the results file",
-          "a tmpfs of %d KiB mounted in the case's folder, a filler file leaving %d bytes free; "
-          "`natspline big.dat disk/r.txt` with %d nodes (a report of about 16.8 KB)"
-          % (DISK_SIZE // 1024, DISK_FREE, MAX_NODES),
-          RUNTIME_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
-          exactly(diagnostic("cannot write 'disk/r.txt': No space left on device "
-                             "(run-time error 101)")),
-          results_are("the complete report's first %d bytes: all the disk took" % DISK_FREE,
-                      "part"),
-          NO_TERMINAL, [], None, disk_fills_up),
-    Fault("a file-size limit",
-          "RLIMIT_FSIZE of %d bytes (`ulimit -f`); `natspline big.dat r.txt` with %d nodes"
-          % (FILE_SIZE_LIMIT, MAX_NODES),
-          RUNTIME_DISK_WRITE, exactly(legacy_line(101, PLACE_WRITE_LINE)),
-          exactly(diagnostic("cannot write 'r.txt': File too large (run-time error 101)")),
-          results_are("the complete report's first %d bytes (SIGXFSZ is ignored)"
-                      % FILE_SIZE_LIMIT, "part"),
-          NO_TERMINAL, [], None, file_size_limit),
-    elsewhere("the results file on a full device",
-              "RESULTS a symbolic link to /dev/full", RUNTIME_DISK_WRITE,
-              shown(legacy_line(101, PLACE_FLUSH_RESULTS)),
-              shown(diagnostic("cannot write 'results.txt': No space left on device "
-                               "(run-time error 101)")),
-              "the link stays a link", NO_TERMINAL.text, ["nodes.dat unchanged"],
-              ("e2e_pipe.py", "error 101: results to /dev/full through a symbolic link")),
+    Fault(fault="the disk fills up in the middle of the results file",
+          how="a tmpfs of %d KiB mounted in the case's folder, a filler file leaving %d bytes "
+              "free; `natspline big.dat disk/r.txt` with %d nodes (a report of about 16.8 KB)"
+              % (DISK_SIZE // 1024, DISK_FREE, MAX_NODES), code=RUNTIME_DISK_WRITE,
+          stdout=exactly(legacy_line(101, PLACE_WRITE_LINE)),
+          stderr=exactly(diagnostic("cannot write 'disk/r.txt': No space left on device "
+                                    "(run-time error 101)")),
+          results=results_are("the complete report's first %d bytes: all the disk took" % DISK_FREE,
+                              "part"), terminal=NO_TERMINAL, also=[], tested_in=None,
+          run=disk_fills_up),
+    Fault(fault="a file-size limit",
+          how="RLIMIT_FSIZE of %d bytes (`ulimit -f`); `natspline big.dat r.txt` with %d nodes"
+              % (FILE_SIZE_LIMIT, MAX_NODES), code=RUNTIME_DISK_WRITE,
+          stdout=exactly(legacy_line(101, PLACE_WRITE_LINE)),
+          stderr=exactly(diagnostic("cannot write 'r.txt': File too large (run-time error 101)")),
+          results=results_are("the complete report's first %d bytes (SIGXFSZ is ignored)"
+                              % FILE_SIZE_LIMIT, "part"), terminal=NO_TERMINAL, also=[],
+          tested_in=None, run=file_size_limit),
+    elsewhere(fault="the results file on a full device", how="RESULTS a symbolic link to /dev/full",
+              code=RUNTIME_DISK_WRITE, stdout=shown(legacy_line(101, PLACE_FLUSH_RESULTS)),
+              stderr=shown(diagnostic("cannot write 'results.txt': No space left on device "
+                                      "(run-time error 101)")), results="the link stays a link",
+              terminal=NO_TERMINAL.text, also=["nodes.dat unchanged"],
+              tested_in=[("e2e_pipe.py",
+                          "error 101: results to /dev/full through a symbolic link")]),
     # --- The results file cannot be made --------------------------------------------------------
-    Fault("the results file in a read-only folder",
-          "a tmpfs mounted read-only (`-o ro`) in the case's folder; `natspline nodes.dat ro/r.txt`",
-          RUNTIME_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
-          exactly(diagnostic("cannot create 'ro/r.txt': Read-only file system "
-                             "(run-time error 005)")),
-          NO_FILE, NO_TERMINAL, [fact("nothing in the read-only folder", "empty")], None,
-          read_only_folder),
-    elsewhere("the results file in a missing folder",
-              "RESULTS `nodir/r.txt`", RUNTIME_PATH_NOT_FOUND,
-              shown(legacy_line(3, PLACE_CREATE_RESULTS)),
-              shown(diagnostic("cannot create 'nodir/r.txt': No such file or directory "
-                               "(run-time error 003)")),
-              "none", NO_TERMINAL.text, ["no file made"],
-              ("e2e_pipe.py", "error 3", "results in a missing directory"),
-              ("e2e_command_line.py", "RESULTS in a missing folder")),
-    elsewhere("a read-only results file",
-              "an existing results file of mode 0444, the program run as nobody",
-              RUNTIME_ACCESS_DENIED, shown(legacy_line(5, PLACE_CREATE_RESULTS)),
-              "one diagnostic line: `Permission denied`", "kept as it was", NO_TERMINAL.text, [],
-              ("e2e_pipe.py", "error 5: read-only results file keeps its content"),
-              ("e2e_command_line.py",
-               "command line: a read-only RESULTS file (as a user without override rights)")),
+    Fault(fault="the results file in a read-only folder",
+          how="a tmpfs mounted read-only (`-o ro`) in the case's folder; `natspline nodes.dat "
+              "ro/r.txt`", code=RUNTIME_ACCESS_DENIED,
+          stdout=exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
+          stderr=exactly(diagnostic("cannot create 'ro/r.txt': Read-only file system "
+                                    "(run-time error 005)")), results=NO_FILE, terminal=NO_TERMINAL,
+          also=[fact("nothing in the read-only folder", "empty")], tested_in=None,
+          run=read_only_folder),
+    elsewhere(fault="the results file in a missing folder", how="RESULTS `nodir/r.txt`",
+              code=RUNTIME_PATH_NOT_FOUND, stdout=shown(legacy_line(3, PLACE_CREATE_RESULTS)),
+              stderr=shown(diagnostic("cannot create 'nodir/r.txt': No such file or directory "
+                                      "(run-time error 003)")), results="none",
+              terminal=NO_TERMINAL.text, also=["no file made"],
+              tested_in=[("e2e_pipe.py", "error 3", "results in a missing directory"),
+                         ("e2e_command_line.py", "RESULTS in a missing folder")]),
+    elsewhere(fault="a read-only results file",
+              how="an existing results file of mode 0444, the program run as nobody",
+              code=RUNTIME_ACCESS_DENIED, stdout=shown(legacy_line(5, PLACE_CREATE_RESULTS)),
+              stderr="one diagnostic line: `Permission denied`", results="kept as it was",
+              terminal=NO_TERMINAL.text, also=[],
+              tested_in=[("e2e_pipe.py", "error 5: read-only results file keeps its content"),
+                         ("e2e_command_line.py", "command line: a read-only RESULTS file "
+                                                 "(as a user without override rights)")]),
     elsewhere("Windows: a results file another program holds open",
               "natspline.exe under wine, the results file opened by another handle that shares "
               "nothing (a sharing violation)", RUNTIME_ACCESS_DENIED,
               shown(legacy_line(5, PLACE_CREATE_RESULTS)),
               "`natspline: cannot create 'r.txt': another program has it open (run-time error "
-              "005)` LF", "kept as it was", "— (the Windows files device)", [],
-              ("platform/text_file_windows_test.cc", "WindowsFiles.AFileAnotherProgramHoldsOpenIsNamedSo")),
+              "005)` LF", "kept as it was", "— (the Windows files device)", [], [("platform/text_file_windows_test.cc", "WindowsFiles.AFileAnotherProgramHoldsOpenIsNamedSo")]),
     elsewhere("Windows: a read-only picture",
               "natspline.exe under wine, `--png h.png` where h.png is read-only (`attrib +r`; "
               "under wine a file of mode 0444)", EXIT_PICTURE_REFUSED, "nothing",
@@ -648,53 +648,54 @@ FAULTS = [
               "complete: the picture is written after the report", "— (pipes)",
               ["h.png keeps its bytes and its read-only attribute, as Windows refuses to replace "
                "a read-only file (wine would replace it); the POSIX program replaces a 0444 "
-               "picture and keeps its mode"],
-              ("platform/picture_file_windows_test.cc", "WindowsPictureFile.AReadOnlyFileIsNotReplaced"),
+               "picture and keeps its mode"], [("platform/picture_file_windows_test.cc", "WindowsPictureFile.AReadOnlyFileIsNotReplaced"),
               ("e2e_command_line.py",
-               "a read-only picture: the Windows program refuses it (73), as Windows does")),
-    elsewhere("no file descriptor left for the results file",
-              "RLIMIT_NOFILE of 4: the input takes descriptor 3", RUNTIME_TOO_MANY_OPEN_FILES,
-              shown(legacy_line(4, PLACE_CREATE_RESULTS)),
-              shown(diagnostic("cannot create 'r.txt': Too many open files (run-time error 004)")),
-              "none", NO_TERMINAL.text, ["no file made"],
-              ("e2e_pipe.py", "error 4: no file descriptor left to create the results file")),
-    Fault("no file descriptor left for the input",
-          "RLIMIT_NOFILE of 3 and standard input closed: the dynamic loader works in descriptor "
-          "0, the start-up puts /dev/null there, nothing is left for the input; "
-          "`natspline nodes.dat r.txt`",
-          RUNTIME_TOO_MANY_OPEN_FILES, exactly(legacy_line(4, PLACE_OPEN_INPUT)),
-          exactly(diagnostic("cannot open 'nodes.dat': Too many open files (run-time error 004)")),
-          NO_FILE, NO_TERMINAL, [NOTHING_MADE],
-          None, lambda: piped_run(["nodes.dat", "r.txt"], stdin=subprocess.DEVNULL,
-                                  preexec_fn=closing(0, limits=[(resource.RLIMIT_NOFILE, 3)]))),
-    Fault("the results name is the input data file by another spelling",
-          "`natspline nodes.dat ./nodes.dat`",
-          RUNTIME_ACCESS_DENIED, exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
-          exactly(diagnostic("'./nodes.dat' is the input data file itself: it is not emptied "
-                             "(run-time error 005)")),
-          Want("not made: the input data file is not emptied", lambda value, outcome: True),
-          NO_TERMINAL, [INPUT_INTACT, NOTHING_MADE], None,
-          lambda: piped_run(["nodes.dat", "./nodes.dat"], results=None,
-                            stdin=subprocess.DEVNULL)),
-    Fault("the standard output appends to the input data file",
-          "`natspline nodes.dat >> nodes.dat` (the report for standard output)",
-          RUNTIME_ACCESS_DENIED,
-          APPENDED_NOTHING,
-          exactly(diagnostic("'(standard output)' is the input data file itself: it is not "
-                             "emptied (run-time error 005)")),
-          NO_FILE, NO_TERMINAL, [INPUT_INTACT, NOTHING_MADE], None,
-          lambda: appending_to_input(["nodes.dat"], results=None)),
-    Fault("a run-time error while the standard output appends to the input data file",
-          "`natspline nodes.dat r.txt >> nodes.dat`, nodes.dat: `0 0`, `1,5 1`",
-          106, APPENDED_NOTHING,
-          exactly(diagnostic("nodes.dat:2:1: '1,5' is not a number: the decimal mark is a point "
-                             "(printf, awk and seq write commas in a Russian locale; run them "
-                             "with LC_NUMERIC=C) (run-time error 106)")),
-          exactly(node_rows(1), "the title and the first node row"), NO_TERMINAL,
-          [INPUT_INTACT], None,
-          lambda: appending_to_input(["nodes.dat", "r.txt"], {"nodes.dat": b"0 0\r\n1,5 1\r\n"})),
-    # --eval's values on a standard output that is a file the run reads: without the check they
-    # would be read back as points (a file growing until the disk is full) or join the nodes.
+               "a read-only picture: the Windows program refuses it (73), as Windows does")]),
+    elsewhere(fault="no file descriptor left for the results file",
+              how="RLIMIT_NOFILE of 4: the input takes descriptor 3",
+              code=RUNTIME_TOO_MANY_OPEN_FILES, stdout=shown(legacy_line(4, PLACE_CREATE_RESULTS)),
+              stderr=shown(diagnostic("cannot create 'r.txt': Too many open files "
+                                      "(run-time error 004)")),
+              results="none", terminal=NO_TERMINAL.text, also=["no file made"],
+              tested_in=[("e2e_pipe.py",
+                          "error 4: no file descriptor left to create the results file")]),
+    Fault(fault="no file descriptor left for the input",
+          how="RLIMIT_NOFILE of 3 and standard input closed: the dynamic loader works in "
+              "descriptor 0, the start-up puts /dev/null there, nothing is left for the input; "
+              "`natspline nodes.dat r.txt`", code=RUNTIME_TOO_MANY_OPEN_FILES,
+          stdout=exactly(legacy_line(4, PLACE_OPEN_INPUT)),
+          stderr=exactly(diagnostic("cannot open 'nodes.dat': Too many open files "
+                                    "(run-time error 004)")),
+          results=NO_FILE, terminal=NO_TERMINAL, also=[NOTHING_MADE], tested_in=None,
+          run=lambda: piped_run(["nodes.dat", "r.txt"], stdin=subprocess.DEVNULL,
+                                preexec_fn=closing(0, limits=[(resource.RLIMIT_NOFILE, 3)]))),
+    Fault(fault="the results name is the input data file by another spelling",
+          how="`natspline nodes.dat ./nodes.dat`", code=RUNTIME_ACCESS_DENIED,
+          stdout=exactly(legacy_line(5, PLACE_CREATE_RESULTS)),
+          stderr=exactly(diagnostic("'./nodes.dat' is the input data file itself: it is not "
+                                    "emptied (run-time error 005)")),
+          results=Want("not made: the input data file is not emptied",
+                       lambda value, outcome: value == ARC),
+          terminal=NO_TERMINAL, also=[INPUT_INTACT, NOTHING_MADE], tested_in=None,
+          run=lambda: piped_run(["nodes.dat", "./nodes.dat"], results="nodes.dat",
+                                stdin=subprocess.DEVNULL)),
+    Fault(fault="the standard output appends to the input data file",
+          how="`natspline nodes.dat >> nodes.dat` (the report for standard output)",
+          code=RUNTIME_ACCESS_DENIED, stdout=APPENDED_NOTHING,
+          stderr=exactly(diagnostic("'(standard output)' is the input data file itself: it is not "
+                                    "emptied (run-time error 005)")), results=NO_FILE,
+          terminal=NO_TERMINAL, also=[INPUT_INTACT, NOTHING_MADE], tested_in=None,
+          run=lambda: appending_to_input(["nodes.dat"], results=None)),
+    Fault(fault="a run-time error while the standard output appends to the input data file",
+          how="`natspline nodes.dat r.txt >> nodes.dat`, nodes.dat: `0 0`, `1,5 1`", code=106,
+          stdout=APPENDED_NOTHING,
+          stderr=exactly(diagnostic("nodes.dat:2:1: '1,5' is not a number: the decimal mark is a "
+                                    "point (printf, awk and seq write commas in a Russian locale; "
+                                    "run them with LC_NUMERIC=C) (run-time error 106)")),
+          results=exactly(node_rows(1), "the title and the first node row"), terminal=NO_TERMINAL,
+          also=[INPUT_INTACT], tested_in=None,
+          run=lambda: appending_to_input(["nodes.dat", "r.txt"],
+                                         {"nodes.dat": b"0 0\r\n1,5 1\r\n"})),
     *[Fault("--eval's standard output the points file: " + label,
             "`natspline %s`%s" % (command, why), RUNTIME_ACCESS_DENIED, VALUES_NOT_WRITTEN,
             values_refused(what, name), NO_FILE, NO_TERMINAL,
@@ -725,110 +726,116 @@ FAULTS = [
           values_refused("input data file", "nodes.dat"), NO_FILE, NO_TERMINAL,
           [POINTS_INTACT, INPUT_INTACT, NOTHING_MADE], None,
           lambda: into_own_file(["--eval", "points.txt", "nodes.dat"], "nodes.dat")),
-    elsewhere("the results name is the input data file, in the dialogue",
-              "the typed results name `nodes.dat`, `./nodes.dat`, through the parent folder, a "
-              "hard link, a symbolic link", RUNTIME_ACCESS_DENIED,
-              shown(legacy_line(5, PLACE_CREATE_RESULTS)),
-              "one diagnostic line: `… is the input data file itself: it is not emptied`",
-              "not made", NO_TERMINAL.text, ["nodes.dat unchanged"],
-              ("e2e_pipe.py", "error 5: results name is the input data file")),
+    elsewhere(fault="the results name is the input data file, in the dialogue",
+              how="the typed results name `nodes.dat`, `./nodes.dat`, through the parent folder, a "
+                  "hard link, a symbolic link", code=RUNTIME_ACCESS_DENIED,
+              stdout=shown(legacy_line(5, PLACE_CREATE_RESULTS)),
+              stderr="one diagnostic line: `… is the input data file itself: it is not emptied`",
+              results="not made", terminal=NO_TERMINAL.text, also=["nodes.dat unchanged"],
+              tested_in=[("e2e_pipe.py", "error 5: results name is the input data file")]),
     # --- The standard streams -------------------------------------------------------------------
-    Fault("the standard input closed when the nodes are read from it",
-          "`natspline - r.txt` with descriptor 0 closed",
-          RUNTIME_DISK_READ, exactly(legacy_line(100, PLACE_END_OF_FILE)),
-          exactly(diagnostic("cannot read '(standard input)': Bad file descriptor "
-                             "(run-time error 100)")),
-          exactly(TITLE_ONLY, "the title line and the empty line after it"), NO_TERMINAL, [],
-          None, lambda: piped_run(["-", "r.txt"], stdin=subprocess.DEVNULL,
-                                  preexec_fn=closing(0))),
-    Fault("the standard output closed",
-          "`natspline nodes.dat` (the report for standard output) with descriptor 1 closed",
-          RUNTIME_DISK_WRITE, CLOSED,
-          exactly(diagnostic("cannot write '(standard output)': Bad file descriptor "
-                             "(run-time error 101)")),
-          NO_FILE, NO_TERMINAL, [NOTHING_MADE],
-          None, lambda: piped_run(["nodes.dat"], stdin=subprocess.DEVNULL,
-                                  preexec_fn=closing(1))),
-    Fault("the standard output full",
-          "`natspline nodes.dat` with /dev/full as standard output",
-          RUNTIME_DISK_WRITE, Want("— (/dev/full keeps nothing)", lambda value, outcome: True),
-          exactly(diagnostic("cannot write '(standard output)': No space left on device "
-                             "(run-time error 101)")),
-          NO_FILE, NO_TERMINAL, [NOTHING_MADE],
-          None, lambda: with_stdout("/dev/full")(["nodes.dat"])),
-    Fault("a run-time error line that cannot be written",
-          "`natspline absent.dat r.txt` with descriptor 1 closed",
-          RUNTIME_FILE_NOT_FOUND, CLOSED,
-          exactly(diagnostic("cannot open 'absent.dat': No such file or directory "
-                             "(run-time error 002)")),
-          NO_FILE, NO_TERMINAL, [NOTHING_MADE],
-          None, lambda: piped_run(["absent.dat", "r.txt"], stdin=subprocess.DEVNULL,
-                                  preexec_fn=closing(1))),
+    Fault(fault="the standard input closed when the nodes are read from it",
+          how="`natspline - r.txt` with descriptor 0 closed", code=RUNTIME_DISK_READ,
+          stdout=exactly(legacy_line(100, PLACE_END_OF_FILE)),
+          stderr=exactly(diagnostic("cannot read '(standard input)': Bad file descriptor "
+                                    "(run-time error 100)")),
+          results=exactly(TITLE_ONLY, "the title line and the empty line after it"),
+          terminal=NO_TERMINAL, also=[], tested_in=None,
+          run=lambda: piped_run(["-", "r.txt"], stdin=subprocess.DEVNULL,
+                                preexec_fn=closing(0))),
+    Fault(fault="the standard output closed",
+          how="`natspline nodes.dat` (the report for standard output) with descriptor 1 closed",
+          code=RUNTIME_DISK_WRITE, stdout=CLOSED,
+          stderr=exactly(diagnostic("cannot write '(standard output)': Bad file descriptor "
+                                    "(run-time error 101)")), results=NO_FILE, terminal=NO_TERMINAL,
+          also=[NOTHING_MADE], tested_in=None,
+          run=lambda: piped_run(["nodes.dat"], stdin=subprocess.DEVNULL,
+                                preexec_fn=closing(1))),
+    Fault(fault="the standard output full",
+          how="`natspline nodes.dat` with /dev/full as standard output", code=RUNTIME_DISK_WRITE,
+          stdout=Want("— (/dev/full keeps nothing)",  # nothing reaches the test: not a pipe
+                      lambda value, outcome: value is None),
+          stderr=exactly(diagnostic("cannot write '(standard output)': No space left on device "
+                                    "(run-time error 101)")), results=NO_FILE, terminal=NO_TERMINAL,
+          also=[NOTHING_MADE], tested_in=None, run=lambda: with_stdout("/dev/full")(["nodes.dat"])),
+    Fault(fault="a run-time error line that cannot be written",
+          how="`natspline absent.dat r.txt` with descriptor 1 closed", code=RUNTIME_FILE_NOT_FOUND,
+          stdout=CLOSED,
+          stderr=exactly(diagnostic("cannot open 'absent.dat': No such file or directory "
+                                    "(run-time error 002)")), results=NO_FILE, terminal=NO_TERMINAL,
+          also=[NOTHING_MADE], tested_in=None,
+          run=lambda: piped_run(["absent.dat", "r.txt"], stdin=subprocess.DEVNULL,
+                                preexec_fn=closing(1))),
     # --- SIGPIPE --------------------------------------------------------------------------------
-    Fault("--eval output to a pipe whose reader has gone",
-          "`natspline --eval points.txt nodes.dat r.txt`, standard output a pipe whose read end "
-          "was closed before the start",
-          EXIT_SIGNAL_BASE + signal.SIGPIPE, CLOSED, NOTHING,
-          exactly(fixture("arc.txt"), "complete: the report is written before the points"),
-          NO_TERMINAL, [], None,
-          lambda: with_stdout("pipe")(["--eval", "points.txt", "nodes.dat", "r.txt"])),
-    elsewhere("the report to a pipe whose reader has gone",
-              "the dialogue's answers piped in, the results name empty (standard output), the "
-              "read end of standard output closed", EXIT_SIGNAL_BASE + signal.SIGPIPE,
-              "— (closed)", "no run-time error line, no graphics line",
-              "— (the report was for standard output)", NO_TERMINAL.text, [],
-              ("e2e_ends.py",
-               "SIGPIPE: the report on standard output after its reader has gone")),
+    Fault(fault="--eval output to a pipe whose reader has gone",
+          how="`natspline --eval points.txt nodes.dat r.txt`, standard output a pipe whose read "
+              "end was closed before the start", code=EXIT_SIGNAL_BASE + signal.SIGPIPE,
+          stdout=CLOSED, stderr=NOTHING,
+          results=exactly(fixture("arc.txt"), "complete: the report is written before the points"),
+          terminal=NO_TERMINAL, also=[], tested_in=None,
+          run=lambda: with_stdout("pipe")(["--eval", "points.txt", "nodes.dat", "r.txt"])),
+    elsewhere(fault="the report to a pipe whose reader has gone",
+              how="the dialogue's answers piped in, the results name empty (standard output), the "
+                  "read end of standard output closed", code=EXIT_SIGNAL_BASE + signal.SIGPIPE,
+              stdout="— (closed)", stderr="no run-time error line, no graphics line",
+              results="— (the report was for standard output)", terminal=NO_TERMINAL.text,
+              also=[],
+              tested_in=[("e2e_ends.py",
+                          "SIGPIPE: the report on standard output after its reader has gone")]),
     # --- Signals on a terminal of the test's own ------------------------------------------------
-    Fault("SIGHUP during the dialogue",
-          "the program on a pseudo-terminal of the test's own, half a name typed at the first "
-          "prompt; SIGHUP to it",
-          EXIT_SIGNAL_BASE + signal.SIGHUP, TERMINAL_LINE, TERMINAL_QUIET, NAMES_NOT_TAKEN,
-          RESTORED, [], None, signal_in_dialogue(signal.SIGHUP)),
-    elsewhere("SIGTERM during the dialogue",
-              "the program on a pseudo-terminal of the test's own, at the first prompt; SIGTERM",
-              EXIT_SIGNAL_BASE + signal.SIGTERM, TERMINAL_LINE.text, TERMINAL_QUIET.text,
-              "none", RESTORED.text, [], ("e2e_terminal.py", "test_signals")),
+    Fault(fault="SIGHUP during the dialogue",
+          how="the program on a pseudo-terminal of the test's own, half a name typed at the first "
+              "prompt; SIGHUP to it", code=EXIT_SIGNAL_BASE + signal.SIGHUP, stdout=TERMINAL_LINE,
+          stderr=TERMINAL_QUIET, results=NAMES_NOT_TAKEN, terminal=RESTORED, also=[],
+          tested_in=None, run=signal_in_dialogue(signal.SIGHUP)),
+    elsewhere(fault="SIGTERM during the dialogue",
+              how="the program on a pseudo-terminal of the test's own, at the first prompt; "
+                  "SIGTERM", code=EXIT_SIGNAL_BASE + signal.SIGTERM, stdout=TERMINAL_LINE.text,
+              stderr=TERMINAL_QUIET.text, results="none", terminal=RESTORED.text, also=[],
+              tested_in=[("e2e_terminal.py", "test_signals")]),
     # Signals with no meaning of their own for the run end it as SIGTERM does.
-    *[Fault("%s during the dialogue" % signal.Signals(number).name,
-            "as for SIGHUP; %s to it%s" % (signal.Signals(number).name, why),
-            EXIT_SIGNAL_BASE + number, TERMINAL_LINE, TERMINAL_QUIET, NAMES_NOT_TAKEN, RESTORED,
-            [], None, signal_in_dialogue(number))
+    *[Fault(fault="%s during the dialogue" % signal.Signals(number).name,
+            how="as for SIGHUP; %s to it%s" % (signal.Signals(number).name, why),
+            code=EXIT_SIGNAL_BASE + number, stdout=TERMINAL_LINE, stderr=TERMINAL_QUIET,
+            results=NAMES_NOT_TAKEN, terminal=RESTORED, also=[], tested_in=None,
+            run=signal_in_dialogue(number))
       for number, why in ((signal.SIGUSR1, ""), (signal.SIGUSR2, ""),
                           (signal.SIGALRM, ""),
                           (signal.SIGVTALRM, ""), (signal.SIGPROF, ""),
                           (signal.SIGXCPU, ", as a CPU-time soft limit (`ulimit -t`) does"))],
     # A crash ends the process by its signal, as the default action does, the terminal given back.
-    *[Fault("%s during the dialogue" % signal.Signals(number).name,
-            "as for SIGHUP; %s to it, RLIMIT_CORE 0 (no core file)" % signal.Signals(number).name,
-            EndedBy(number), TERMINAL_LINE, TERMINAL_QUIET, NAMES_NOT_TAKEN, RESTORED, [], None,
-            crash_in_dialogue(number))
+    *[Fault(fault="%s during the dialogue" % signal.Signals(number).name,
+            how="as for SIGHUP; %s to it, RLIMIT_CORE 0 (no core file)"
+                % signal.Signals(number).name,
+            code=EndedBy(number), stdout=TERMINAL_LINE, stderr=TERMINAL_QUIET,
+            results=NAMES_NOT_TAKEN, terminal=RESTORED, also=[], tested_in=None,
+            run=crash_in_dialogue(number))
       for number in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
                      signal.SIGABRT)],
-    elsewhere("the terminal hung up during the dialogue",
-              "the pseudo-terminal's master closed at the first prompt",
-              EXIT_SIGNAL_BASE + signal.SIGHUP, "— (the terminal is gone)", "—", "none",
-              "— (gone)", [], ("e2e_terminal.py", "test_hang_up")),
-    Fault("SIGHUP during the key wait",
-          "an Xvfb of the test's own, the dialogue on a pseudo-terminal of the test's own, the "
-          "plot's window open and waiting for a key; SIGHUP to the program",
-          EXIT_SIGNAL_BASE + signal.SIGHUP, TERMINAL_LINE, TERMINAL_QUIET,
-          results_are("complete on disk: the headless run's", "whole"),
-          RESTORED, [], None, signal_in_key_wait(signal.SIGHUP)),
-    Fault("SIGTERM during the key wait",
-          "as above; SIGTERM to the program",
-          EXIT_SIGNAL_BASE + signal.SIGTERM, TERMINAL_LINE, TERMINAL_QUIET,
-          results_are("complete on disk: the headless run's", "whole"),
-          RESTORED, [], None, signal_in_key_wait(signal.SIGTERM)),
+    elsewhere(fault="the terminal hung up during the dialogue",
+              how="the pseudo-terminal's master closed at the first prompt",
+              code=EXIT_SIGNAL_BASE + signal.SIGHUP, stdout="— (the terminal is gone)",
+              stderr="—",
+              results="none", terminal="— (gone)", also=[],
+              tested_in=[("e2e_terminal.py", "test_hang_up")]),
+    Fault(fault="SIGHUP during the key wait",
+          how="an Xvfb of the test's own, the dialogue on a pseudo-terminal of the test's own, the "
+              "plot's window open and waiting for a key; SIGHUP to the program",
+          code=EXIT_SIGNAL_BASE + signal.SIGHUP, stdout=TERMINAL_LINE, stderr=TERMINAL_QUIET,
+          results=results_are("complete on disk: the headless run's", "whole"), terminal=RESTORED,
+          also=[], tested_in=None, run=signal_in_key_wait(signal.SIGHUP)),
+    Fault(fault="SIGTERM during the key wait", how="as above; SIGTERM to the program",
+          code=EXIT_SIGNAL_BASE + signal.SIGTERM, stdout=TERMINAL_LINE, stderr=TERMINAL_QUIET,
+          results=results_are("complete on disk: the headless run's", "whole"), terminal=RESTORED,
+          also=[], tested_in=None, run=signal_in_key_wait(signal.SIGTERM)),
     elsewhere("SIGTERM or SIGINT while the terminal's first reply is awaited",
               "`natspline --plot nodes.dat out.txt` with no display on a pseudo-terminal of the "
               "test's own that answers nothing; the signal once the questions are asked",
               "%d (SIGTERM), %d (SIGINT: Ctrl-Break)" % (EXIT_SIGNAL_BASE + signal.SIGTERM,
                                                           EXIT_BREAK),
               TERMINAL_LINE.text, "on the terminal: no line of natspline's (nothing of pictures)",
-              "complete", "modes as before the run (tcgetattr), the cursor shown", [],
-              ("e2e_terminal_picture.py",
-               "a signal while the first reply is awaited: its own end, no word of pictures")),
+              "complete", "modes as before the run (tcgetattr), the cursor shown", [], [("e2e_terminal_picture.py",
+               "a signal while the first reply is awaited: its own end, no word of pictures")]),
     elsewhere("a terminal reply that comes as the run ends",
               "a pseudo-terminal of the test's own: the first reply sent once the run gives the "
               "terminal back (nothing answered within the 1 s wait, `--plot`, no display); the "
@@ -839,96 +846,87 @@ FAULTS = [
               "a reply later than that stays in the terminal's input, where the shell reads it "
               "as typed text (beyond the program's reach)",
               ["with every question answered nothing is read at the end: keys typed after the "
-               "last key reach the next reader"],
-              ("e2e_terminal_picture.py",
+               "last key reach the next reader"], [("e2e_terminal_picture.py",
                "a first reply that comes as the run ends is read, not left for the next program"),
               ("e2e_terminal_picture.py",
                "size replies that come after the last key are read, not left for the next "
                "program"),
               ("e2e_terminal_picture.py",
-               "every question answered: keys typed after the last key reach the next program")),
-    elsewhere("the display lost during the key wait",
-              "the Xvfb killed (SIGKILL, SIGTERM) while the window waits for a key",
-              EXIT_DISPLAY_LOST, "— (the terminal)",
-              "on the terminal: `natspline: the display was lost during the plot; the results file "
-              "is complete`", "complete: the headless run's",
-              "modes as before the run (tcgetattr and `stty -a`)", [],
-              ("e2e_ends.py", "display lost during the key wait")),
+               "every question answered: keys typed after the last key reach the next program")]),
+    elsewhere(fault="the display lost during the key wait",
+              how="the Xvfb killed (SIGKILL, SIGTERM) while the window waits for a key",
+              code=EXIT_DISPLAY_LOST, stdout="— (the terminal)",
+              stderr="on the terminal: `natspline: the display was lost during the plot; the "
+                     "results file is complete`", results="complete: the headless run's",
+              terminal="modes as before the run (tcgetattr and `stty -a`)", also=[],
+              tested_in=[("e2e_ends.py", "display lost during the key wait")]),
     elsewhere("a terminal's sizes beyond a real screen",
               "the program on a pseudo-terminal of the test's own that answers XTSMGRAPHICS with "
               "2^31, `CSI 14 t` with 99999999999 or `CSI 16 t` with 9999999, or whose TIOCGWINSZ "
               "gives 65535x65535 pixels; a key after the picture",
               EXIT_NORMAL, "— (the terminal)", "—", "—",
-              "modes as before the run", ["the size no size: the next source's picture, or 640x480"],
-              ("e2e_terminal_picture.py",
-               "a hostile terminal's sizes: bounded to a real screen, read by consistency")),
+              "modes as before the run", ["the size no size: the next source's picture, or 640x480"], [("e2e_terminal_picture.py",
+               "a hostile terminal's sizes: bounded to a real screen, read by consistency")]),
     elsewhere("a picture of 16000x12000 that the terminal does not read",
               "the text area 16384x16384 (`CSI 14 t`), the test reading nothing once the picture "
               "has begun; a key, or SIGTERM",
               "0 (the key), 143 (SIGTERM)", "— (the terminal)", "—", "—",
               "modes as before the run; the picture cut short and ended (ST), the alternate "
-              "screen left", [],
-              ("e2e_terminal_picture.py",
-               "a picture of 16000x12000 (a text area of 16384 pixels a side), the terminal not reading")),
+              "screen left", [], [("e2e_terminal_picture.py",
+               "a picture of 16000x12000 (a text area of 16384 pixels a side), the terminal not reading")]),
     elsewhere("no libpng for a terminal with kitty's protocol",
               "SPLINE_PNG_LIBRARY names a library that is not there; the terminal answers kitty's "
               "query, and DA1 with or without sixel",
               "1 (no sixel), 0 (sixel, after a key)", "— (the terminal)",
               "`natspline: the picture for kitty's protocol cannot be made: libpng cannot be loaded "
               "(…)`, with `; it is shown in sixel` when it is", "—",
-              "modes as before the run", ["without sixel: the graphics failure line"],
-              ("e2e_terminal_picture.py",
-               "kitty's protocol without libpng: said, and sixel when the terminal has it")),
+              "modes as before the run", ["without sixel: the graphics failure line"], [("e2e_terminal_picture.py",
+               "kitty's protocol without libpng: said, and sixel when the terminal has it")]),
     # --- Inputs that are not plain files --------------------------------------------------------
-    Fault("the input a FIFO",
-          "`natspline in.fifo r.txt`; a writer opens the FIFO, writes the first node, pauses 0.3 s, "
-          "writes two more",
-          EXIT_NORMAL, NOTHING, NOTHING,
-          exactly(fixture("arc.txt"), "complete: the report of the three nodes"),
-          NO_TERMINAL, [fact("the writer wrote every byte", "fed",
-                             lambda fed: fed == [("done", len(ARC))])],
-          None, fifo_input),
-    Fault("the input a Unix socket (a system error without a number of its own)",
-          "`natspline in.sock r.txt`, a listener on in.sock: the system's own error number passes "
-          "through (ENXIO, 6)",
-          6, exactly(legacy_line(6, PLACE_OPEN_INPUT)),
-          exactly(diagnostic("cannot open 'in.sock': No such device or address "
-                             "(run-time error 006)")),
-          NO_FILE, NO_TERMINAL, [NOTHING_MADE], None, socket_input),
-    elsewhere("the input a folder",
-              "INPUT or the typed input name a folder", RUNTIME_ACCESS_DENIED,
-              shown(legacy_line(5, PLACE_OPEN_INPUT)),
-              shown(diagnostic("cannot open 'sub': Is a directory (run-time error 005)")),
-              "none", NO_TERMINAL.text, ["no file made"],
-              ("e2e_pipe.py", "error 5", "input name is a directory"),
-              ("e2e_command_line.py", "INPUT a folder")),
-    elsewhere("the input endless: /dev/zero, NUL bytes on a pipe",
-              "the typed input name `/dev/zero` or empty (standard input fed NUL bytes); SIGTERM "
-              "while loading", EXIT_SIGNAL_BASE + signal.SIGTERM, "nothing",
-              "no run-time error line", "the title line and the empty line after it",
-              NO_TERMINAL.text, [], ("e2e_ends.py", "SIGTERM while reading endless NUL bytes")),
-    Fault("100 MB of blanks before two nodes",
-          "`natspline - r.txt`; a thread writes 100 MiB of spaces, then two nodes, into the pipe "
-          "(nothing of it on disk)",
-          EXIT_NORMAL, NOTHING, NOTHING,
-          exactly(fixture("line.txt"), "complete: the report of the two nodes"), NO_TERMINAL,
-          [fact("the program's peak resident set under %d MiB (GNU time)"
-                % (PEAK_LIMIT_KIB // 1024), "peak",
-                lambda peak: peak is not None and peak < PEAK_LIMIT_KIB),
-           fact("the writer wrote every byte", "fed",
-                lambda fed: fed == ("done", STREAM_SIZE + len(LINE)))],
-          None, stream_through_pipe(blanks_then_nodes, measure=True)),
-    Fault("100 MB of node lines through a pipe",
-          "`natspline - r.txt`; a thread writes node lines `k k` into the pipe, up to 100 MiB",
-          EXIT_TOO_MANY_NODES, NOTHING,
-          exactly((TOO_MANY_NODES_LINE + "\n").encode() +
-                  diagnostic("(standard input):102: a 102nd node: at most 101 nodes are read; "
-                             "the results file holds the first 101")),
-          exactly(node_rows(MAX_NODES), "the title and the %d node rows" % MAX_NODES),
-          NO_TERMINAL,
-          [fact("the writer gets EPIPE long before 100 MiB", "fed",
-                lambda fed: fed is not None and fed[0] == "EPIPE" and fed[1] < MEBIBYTE)],
-          None, stream_through_pipe(endless_node_lines, measure=False)),
+    Fault(fault="the input a FIFO",
+          how="`natspline in.fifo r.txt`; a writer opens the FIFO, writes the first node, pauses "
+              "0.3 s, writes two more", code=EXIT_NORMAL, stdout=NOTHING, stderr=NOTHING,
+          results=exactly(fixture("arc.txt"), "complete: the report of the three nodes"),
+          terminal=NO_TERMINAL, also=[fact("the writer wrote every byte", "fed",
+                     lambda fed: fed == [("done", len(ARC))])], tested_in=None, run=fifo_input),
+    Fault(fault="the input a Unix socket (a system error without a number of its own)",
+          how="`natspline in.sock r.txt`, a listener on in.sock: the system's own error number "
+              "passes through (ENXIO, 6)", code=6, stdout=exactly(legacy_line(6, PLACE_OPEN_INPUT)),
+          stderr=exactly(diagnostic("cannot open 'in.sock': No such device or address "
+                                    "(run-time error 006)")), results=NO_FILE, terminal=NO_TERMINAL,
+          also=[NOTHING_MADE], tested_in=None, run=socket_input),
+    elsewhere(fault="the input a folder", how="INPUT or the typed input name a folder",
+              code=RUNTIME_ACCESS_DENIED, stdout=shown(legacy_line(5, PLACE_OPEN_INPUT)),
+              stderr=shown(diagnostic("cannot open 'sub': Is a directory (run-time error 005)")),
+              results="none", terminal=NO_TERMINAL.text, also=["no file made"],
+              tested_in=[("e2e_pipe.py", "error 5", "input name is a directory"),
+                         ("e2e_command_line.py", "INPUT a folder")]),
+    elsewhere(fault="the input endless: /dev/zero, NUL bytes on a pipe",
+              how="the typed input name `/dev/zero` or empty (standard input fed NUL bytes); "
+                  "SIGTERM while loading", code=EXIT_SIGNAL_BASE + signal.SIGTERM, stdout="nothing",
+              stderr="no run-time error line", results="the title line and the empty line after it",
+              terminal=NO_TERMINAL.text, also=[],
+              tested_in=[("e2e_ends.py", "SIGTERM while reading endless NUL bytes")]),
+    Fault(fault="100 MB of blanks before two nodes",
+          how="`natspline - r.txt`; a thread writes 100 MiB of spaces, then two nodes, into the "
+              "pipe (nothing of it on disk)", code=EXIT_NORMAL, stdout=NOTHING, stderr=NOTHING,
+          results=exactly(fixture("line.txt"), "complete: the report of the two nodes"),
+          terminal=NO_TERMINAL, also=[fact("the program's peak resident set under %d MiB (GNU time)"
+                     % (PEAK_LIMIT_KIB // 1024), "peak",
+                     lambda peak: peak is not None and peak < PEAK_LIMIT_KIB),
+                fact("the writer wrote every byte", "fed",
+                     lambda fed: fed == ("done", STREAM_SIZE + len(LINE)))], tested_in=None,
+          run=stream_through_pipe(blanks_then_nodes, measure=True)),
+    Fault(fault="100 MB of node lines through a pipe",
+          how="`natspline - r.txt`; a thread writes node lines `k k` into the pipe, up to 100 MiB",
+          code=EXIT_TOO_MANY_NODES, stdout=NOTHING,
+          stderr=exactly((TOO_MANY_NODES_LINE + "\n").encode() +
+                         diagnostic("(standard input):102: a 102nd node: at most 101 nodes are "
+                                    "read; the results file holds the first 101")),
+          results=exactly(node_rows(MAX_NODES), "the title and the %d node rows" % MAX_NODES),
+          terminal=NO_TERMINAL, also=[fact("the writer gets EPIPE long before 100 MiB", "fed",
+                     lambda fed: fed is not None and fed[0] == "EPIPE" and fed[1] < MEBIBYTE)],
+          tested_in=None, run=stream_through_pipe(endless_node_lines, measure=False)),
 ]
 
 

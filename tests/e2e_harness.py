@@ -1,5 +1,5 @@
 """What the end-to-end tests and the measuring scripts share: the facts the program and its tests
-both know (a copy of platform/limits.h, compared with it by tests/limits_copy_test.py), checks and
+both know (the constants of platform/limits.h, read from it by tests/limits_header.py), checks and
 a small case runner, the environment of a run, working folders, the program run through pipes, on
 a pseudo-terminal of its own, in a tmux pane of its own server, and an Xvfb server of its own;
 palette PNG pictures read back, and reduced as the program reduces the plot.
@@ -24,72 +24,15 @@ import time
 import zlib
 from pathlib import Path
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import limits_header  # noqa: E402
+
 # === The facts of platform/limits.h, under the same names =========================================
 
-# Limits.
-MAX_NODES = 101
-MAX_NAME_LENGTH = 255
-USED_NAME_LENGTH = 79
-LINE_CAPACITY = 126
-
-# Key and character codes.
-KEY_CTRL_C = 3
-KEY_BELL = 7
-KEY_BACKSPACE = 8
-KEY_LINE_FEED = 10
-KEY_ENTER = 13
-KEY_CTRL_Z = 26
-KEY_ESCAPE = 27
-
-# The table of ends: how a run ends and the exit code it gives.
-EXIT_NORMAL = 0
-EXIT_GRAPHICS_FAILURE = 1
-EXIT_TOO_MANY_NODES = 8
-EXIT_USAGE = 64
-EXIT_DATA_REFUSED = 65
-EXIT_DISPLAY_LOST = 69
-EXIT_UNEXPECTED = 70
-EXIT_PICTURE_REFUSED = 73
-# + SIGHUP, SIGQUIT, SIGPIPE, SIGTERM: 129, 131, 141, 143; and the signals with no meaning of their
-# own for the run, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF: 138, 140, 142, 152, 154,
-# 155. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) ends the process by its signal, the
-# terminal given back.
-EXIT_SIGNAL_BASE = 128
-EXIT_CONSOLE_CLOSED = 254
-EXIT_BREAK = 255
-
-# Run-time errors: the exit code is the error number.
-RUNTIME_FILE_NOT_FOUND = 2
-RUNTIME_PATH_NOT_FOUND = 3
-RUNTIME_TOO_MANY_OPEN_FILES = 4
-RUNTIME_ACCESS_DENIED = 5
-RUNTIME_DISK_READ = 100
-RUNTIME_DISK_WRITE = 101
-RUNTIME_INVALID_NUMERIC_FORMAT = 106
-RUNTIME_DIVISION_BY_ZERO = 200
-RUNTIME_FLOATING_OVERFLOW = 205
-RUNTIME_INVALID_FLOATING_OPERATION = 207
-
-# Places of run-time errors, shown as SSSS:OOOO.
-PLACE_NONE = 0x0000_0000
-PLACE_OPEN_INPUT = 0x0001_0010
-PLACE_CREATE_RESULTS = 0x0001_0014
-PLACE_END_OF_FILE = 0x0001_0018
-PLACE_READ_NODE = 0x0001_001C
-PLACE_CLOSE_INPUT = 0x0001_0020
-PLACE_WRITE_LINE = 0x0001_0030
-PLACE_FLUSH_RESULTS = 0x0001_0040
-PLACE_CLOSE_RESULTS = 0x0001_0044
-PLACE_STORE = 0x0002_0010
-PLACE_DIVISION = 0x0002_0020
-
-# Messages.
-GRAPHICS_FAILURE_LINE = "BGI Error: Graphics not initialized (use InitGraph)"
-TOO_MANY_NODES_LINE = "Слишком много узлов: в файле исходных данных их больше 101. Расчет прерван."
-NO_PLOT_LINE = "Меньше двух узлов: график не строится."
-PROGRAM_NAME = "natspline"
-DISPLAY_LOST_LINE = "the display was lost during the plot; the results file is complete"
-UNEXPECTED_LINE_PREFIX = "unexpected failure: "
+# The limits, key codes, ends (EXIT_), run-time errors (RUNTIME_), their places (PLACE_) and the
+# messages (*_LINE, PROGRAM_NAME), read from the header itself (tests/limits_header.py).
+LIMITS_HEADER = Path(__file__).resolve().parent.parent / "platform" / "limits.h"
+globals().update(limits_header.constants(LIMITS_HEADER))
 
 # === Other texts and bytes of the program =========================================================
 
@@ -274,10 +217,12 @@ class Cases:
         return "FAIL", report
 
     def run(self, selection=None):
-        """Runs the cases whose name holds `selection` (all without it); the exit code to give.
-        SPLINE_E2E_LEAVE_OUT, a list of name parts separated by '|', leaves cases out and says so
-        (for runs under a tool that cannot run them, such as valgrind)."""
-        selected = [c for c in self.cases if selection is None or selection in c[0]]
+        """Runs the case named `selection`, or when none has that name the cases whose name holds
+        it (all without it); the exit code to give. SPLINE_E2E_LEAVE_OUT, a list of name parts
+        separated by '|', leaves cases out and says so (for runs under a tool that cannot run them,
+        such as valgrind)."""
+        selected = [c for c in self.cases if c[0] == selection] or \
+            [c for c in self.cases if selection is None or selection in c[0]]
         leave_out = [part for part in os.environ.get("SPLINE_E2E_LEAVE_OUT", "").split("|") if part]
         failed = skipped = 0
         for name, _, _ in selected:
@@ -326,7 +271,11 @@ def program_and_selection(doc):
 
 def script_main(doc, cases, script_globals):
     """The main of an end-to-end script whose cases use its global PROGRAM: the command line
-    PROGRAM [CASE_NAME_SUBSTRING] (see program_and_selection); the exit code to give."""
+    PROGRAM [CASE_NAME_SUBSTRING] (see program_and_selection), or --list, which prints the cases'
+    names one a line (CMake makes a test of each); the exit code to give."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(name for name, _, _ in cases.cases))
+        return 0
     arguments = program_and_selection(doc)
     if arguments is None:
         return 2
@@ -1245,3 +1194,16 @@ def differing_pixels(a, b):
         return int(float(done.stderr.split()[0]))
     except (ValueError, IndexError):
         return -1
+
+
+def expect_window_is_picture(seen, picture, scale, work, label, what="the memory picture"):
+    """Expects a window's inside as a screenshot shows it (the picture file `seen`) to be the
+    picture file `picture` scaled by the whole factor `scale` (its copy made in the Workdir
+    `work`), pixel for pixel; whether it is. The window tests of X11, Wayland and wine."""
+    if scale != 1:
+        scaled = work.file("picture-scaled-%d.png" % scale)
+        subprocess.run(["convert", str(picture), "-scale", f"{100 * scale}%", scaled], check=True)
+        picture = scaled
+    differing = differing_pixels(seen, picture)
+    return expect(differing == 0, f"[{label}] the window's inside is {what} scaled {scale}x, "
+                                  f"pixel for pixel ({differing} pixels differ)")

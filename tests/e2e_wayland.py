@@ -29,7 +29,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
     DISPLAY_LOST_LINE, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
-    expect, is_raw, kill_group, run_piped, start_piped, wait_for, type_answers, script_main)
+    expect, expect_window_is_picture, is_raw, kill_group, run_piped, start_piped, wait_for,
+    type_answers, script_main)
 
 NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")  # Enter for the title screen, then both names
 WIDTH, HEIGHT = 640, 480  # the memory screen
@@ -281,11 +282,7 @@ def window_run(output, how, expected_code):
                f"[{label}] the results file is that of the headless run")
         expect(os.path.exists(picture), f"[{label}] the memory picture is written on leaving")
         if os.path.exists(picture) and seen is not None:
-            scaled = work.file("memory-scaled.png")
-            subprocess.run(["convert", picture, "-scale", f"{100 * scale}%", scaled], check=True)
-            differing = differing_pixels(seen, scaled)
-            expect(differing == 0, f"[{label}] the window's inside is the memory picture scaled "
-                                   f"{scale}x, pixel for pixel ({differing} pixels differ)")
+            expect_window_is_picture(seen, picture, scale, work, label)
 
 
 def end_the_wait(desk, desktop, inside, process, how, label):

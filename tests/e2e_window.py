@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
     EXIT_BREAK, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases,
-    Failure, Workdir, Xvfb, answers, differing_pixels, environment, expect, find_window,
+    Failure, Workdir, Xvfb, answers, environment, expect, expect_window_is_picture, find_window,
     image_size, is_raw, kill_group, PtyRun, run_piped, start_piped, wait_for)
 
 DEVICE_ERROR = GRAPHICS_FAILURE_LINE.encode() + b"\n"
@@ -105,13 +105,8 @@ def window_case(program, server, work, label, scale, key, expected_code):
     expect(out == b"" and err == b"", f"[{label}] nothing is printed ({out!r} {err!r})")
 
     expect(os.path.exists(picture), f"[{label}] the memory picture is written on leaving")
-    if os.path.exists(picture) and scale != 1:
-        scaled = work.file("memory-scaled.png")
-        subprocess.run(["convert", picture, "-scale", f"{100 * scale}%", scaled], check=True)
-        picture = scaled
     if os.path.exists(picture) and os.path.exists(shot):
-        expect(differing_pixels(shot, picture) == 0,
-               f"[{label}] the window matches the memory screen pixel for pixel")
+        expect_window_is_picture(shot, picture, scale, work, label)
     expect(work.read("res.txt") == results, f"[{label}] the results file is complete")
 
 

@@ -27,8 +27,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
     DISPLAY_LOST_LINE, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
     GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases, Failure, Pane, Workdir, Xvfb, answers,
-    differing_pixels, environment, expect, find_window, image_size, kill_group, run_piped,
-    wait_for)
+    differing_pixels, environment, expect, expect_window_is_picture, find_window, image_size,
+    kill_group, run_piped, wait_for)
 
 NAMES = answers("nodes.dat", "res.txt", end=b"\r\n")  # Enter for the title screen, then both names
 STARTUP_S = 60
@@ -73,12 +73,11 @@ def expected(name):
     return REFERENCE[name]
 
 
-def expected_picture(work, scale):
+def expected_picture(work):
+    """This machine's picture of the plot as a file of the case's folder."""
     path = work.file("expected.png")
     with open(path, "wb") as f:
         f.write(expected("picture"))
-    if scale != 1:
-        subprocess.run(["convert", path, "-scale", f"{100 * scale}%", path], check=True)
     return path
 
 
@@ -100,9 +99,8 @@ def shoot_window(work, env, label, scale, trace):
     subprocess.run(["import", "-window", window, shot], env=env, capture_output=True, timeout=10)
     size = image_size(shot)
     expect(size == f"{640 * scale} {480 * scale}", f"[{label}] the window is {scale}x ({size})")
-    differing = differing_pixels(shot, expected_picture(work, scale))
-    expect(differing == 0, f"[{label}] the window equals this machine's picture pixel for pixel "
-                           f"({differing} pixels differ)")
+    expect_window_is_picture(shot, expected_picture(work), scale, work, label,
+                             "this machine's picture")
     return window
 
 
@@ -185,7 +183,7 @@ def expect_picture_end(work, label, code, err):
     expect(code == command_line_code,
            f"[{label}] exit code {code}, as for --png on the command line ({command_line_code})")
     if code == EXIT_NORMAL:
-        differing = differing_pixels(work.file("memory.png"), expected_picture(work, 1))
+        differing = differing_pixels(work.file("memory.png"), expected_picture(work))
         expect(differing == 0, f"[{label}] the dialogue's picture is this machine's pixel for pixel "
                                f"({differing} pixels differ)")
     else:

@@ -31,19 +31,9 @@ sources=/etc/apt/sources.list.d/debian.sources
 mirror=$(sed -n 's/^URIs: //p' "$sources" | head -1)
 
 # --- Tools of the checks outside the root --------------------------------------------------------
-tools=(lintian desktop-file-utils)
-[ -f "$base_tar" ] || tools+=(debootstrap)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  { apt-get update -q -o DPkg::Lock::Timeout=600 -o APT::Update::Error-Mode=any &&
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 \
-      --no-install-recommends "${missing[@]}"; } >/dev/null 2>&1 ||
-    skip "cannot install ${missing[*]} with apt (no network?)"
-fi
+# lintian, desktop-file-utils and debootstrap: scripts/install-deps.sh package installs what is missing.
+bash scripts/install-deps.sh package >/dev/null 2>&1 ||
+  skip "cannot install what scripts/install-deps.sh package lists with apt (no network?)"
 
 # --- The fresh root --------------------------------------------------------------------------
 fresh=$(mktemp -d /tmp/natspline-package-root.XXXXXX)

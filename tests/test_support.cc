@@ -95,26 +95,3 @@ size_t ScriptedConsole::read_line(char* line, size_t max_length) {
   return length;
 }
 
-std::string cp866(const std::string& utf8) {
-  std::string bytes;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      bytes.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    if ((lead & 0xE0) != 0xC0 || i + 1 >= utf8.size())
-      throw std::runtime_error("test text outside ASCII and Russian letters");
-    unsigned code_point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-    i += 2;
-    unsigned byte;
-    if (code_point >= 0x410 && code_point <= 0x43F) byte = 0x80 + (code_point - 0x410);  // А..п
-    else if (code_point >= 0x440 && code_point <= 0x44F) byte = 0xE0 + (code_point - 0x440);  // р..я
-    else if (code_point == 0x401) byte = 0xF0;  // Ё
-    else if (code_point == 0x451) byte = 0xF1;  // ё
-    else throw std::runtime_error("test text outside ASCII and Russian letters");
-    bytes.push_back(static_cast<char>(byte));
-  }
-  return bytes;
-}

@@ -68,9 +68,8 @@ class ScriptedConsole : public ScreenlessConsole {
   size_t next_ = 0;
 };
 
-// Code page 866 bytes of a UTF-8 test text made of ASCII and Russian letters, by the code page's
-// layout (А..п at 0x80..0xAF, р..я at 0xE0..0xEF, Ё ё at 0xF0 0xF1), independent of platform/cp866.
-std::string cp866(const std::string& utf8);
+// cp866(utf8): code page 866 bytes of a test text, independent of platform/cp866.
+#include "tests/cp866_text.h"  // IWYU pragma: export
 
 // Runs statement and expects it to end the run with run-time error `code`: the end raised, its
 // exit code, and its message line in the exact form.

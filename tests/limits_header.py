@@ -1,21 +1,11 @@
 #!/usr/bin/env python3
-"""The copy of platform/limits.h in tests/e2e_harness.py: every constant of the header that the
-harness holds has the header's value; every end (EXIT_), run-time error (RUNTIME_) and message (a
-string constant) of the header is in the harness; and the harness holds no end, error, place, key
-or message line that the header lost.
-
-Reads the header's `constexpr` integer constants (decimal, hexadecimal, octal or binary, with
-digit separators and suffixes) and string constants (UTF-8, adjacent literals joined). A
-constant whose value it cannot read fails the test rather than being passed over.
-
-Usage: limits_copy_test.py PATH_TO_platform/limits.h
+"""platform/limits.h read by the tests: its `constexpr` integer constants (decimal, hexadecimal,
+octal or binary, with digit separators and suffixes; character literals) and string constants
+(UTF-8, adjacent literals joined), so that the tests know the program's limits, ends, places and
+messages under the header's own names. A constant whose value cannot be read raises Unreadable:
+no constant is passed over. Standard library only.
 """
-import os
 import re
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e_harness  # noqa: E402
 
 STRING_LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 # A quote after a digit or a letter is a digit separator (0x0001'0010), not a character literal.
@@ -30,13 +20,6 @@ INTEGER = re.compile(
 STRING = re.compile(r'(?:u8)?"((?:[^"\\\n]|\\.)*)"')
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'", "a": "\a",
            "b": "\b", "f": "\f", "v": "\v", "?": "?"}
-
-# Names of the header's kinds that the harness must hold, and that the harness must not hold
-# unless the header does.
-REQUIRED_PREFIXES = ("EXIT_", "RUNTIME_")
-COPIED_PREFIXES = ("EXIT_", "RUNTIME_", "PLACE_", "KEY_", "MAX_")
-COPIED_SUFFIXES = ("_LINE", "_LINE_PREFIX")
-
 
 class Unreadable(Exception):
     pass
@@ -135,52 +118,9 @@ def header_constants(path):
     return constants, unreadable, unread_names
 
 
-def looks_copied(name):
-    return name.isupper() and (name.startswith(COPIED_PREFIXES) or name.endswith(COPIED_SUFFIXES))
-
-
-def shown(value):
-    return "%d (0x%X)" % (value, value) if isinstance(value, int) and value > 255 else repr(value)
-
-
-def differences(constants, harness, unread_names=()):
-    found = []
-    for name, value in sorted(constants.items()):
-        required = name.startswith(REQUIRED_PREFIXES) or isinstance(value, str)
-        if not hasattr(harness, name):
-            if required:
-                found.append("%s = %s is in platform/limits.h but not in tests/e2e_harness.py"
-                             % (name, shown(value)))
-            continue
-        copy = getattr(harness, name)
-        if type(copy) is not type(value) or copy != value:
-            found.append("%s is %s in platform/limits.h but %s in tests/e2e_harness.py"
-                         % (name, shown(value), shown(copy)))
-    for name in sorted(vars(harness)):
-        if looks_copied(name) and name not in constants and name not in unread_names:
-            found.append("%s is in tests/e2e_harness.py but not in platform/limits.h" % name)
+def constants(path):
+    """{name: value} of every constant of the header; Unreadable when one cannot be read."""
+    found, unreadable, _ = header_constants(path)
+    if unreadable or not found:
+        raise Unreadable("%s: %s" % (path, "; ".join(unreadable) or "no constant found"))
     return found
-
-
-def main():
-    if len(sys.argv) != 2:
-        print("usage: limits_copy_test.py PATH_TO_platform/limits.h")
-        return 2
-    constants, unreadable, unread_names = header_constants(sys.argv[1])
-    found = unreadable + differences(constants, e2e_harness, unread_names)
-    if not constants:
-        found.append("no constant found in %s" % sys.argv[1])
-    for line in found:
-        print("FAIL " + line)
-    if found:
-        print("%d differences between platform/limits.h and its copy in tests/e2e_harness.py"
-              % len(found))
-        return 1
-    copied = sum(1 for name in constants if hasattr(e2e_harness, name))
-    print("ok   %d constants of platform/limits.h, %d of them copied, all equal"
-          % (len(constants), copied))
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
