@@ -267,13 +267,46 @@ Expected model(const std::string& bytes) {
   return x;
 }
 
+// A token as the messages show it, by the well-formed byte sequences of Unicode's table 3-7: a
+// byte of no well-formed sequence, DEL and the C1 controls (C2 80 to C2 9F) as \xhh.
+std::string shown_token(const std::string& text) {
+  std::string out;
+  auto in = [](unsigned char c, int low, int high) { return c >= low && c <= high; };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data()) + i;
+    size_t left = text.size() - i;
+    size_t length = 0;
+    if (b[0] >= 0x20 && b[0] < 0x7F) length = 1;
+    else if (in(b[0], 0xC2, 0xDF) && left >= 2 && in(b[1], 0x80, 0xBF)) length = 2;
+    else if (left >= 3 && in(b[2], 0x80, 0xBF) &&
+             ((b[0] == 0xE0 && in(b[1], 0xA0, 0xBF)) || (in(b[0], 0xE1, 0xEC) && in(b[1], 0x80, 0xBF)) ||
+              (b[0] == 0xED && in(b[1], 0x80, 0x9F)) || (in(b[0], 0xEE, 0xEF) && in(b[1], 0x80, 0xBF))))
+      length = 3;
+    else if (left >= 4 && in(b[2], 0x80, 0xBF) && in(b[3], 0x80, 0xBF) &&
+             ((b[0] == 0xF0 && in(b[1], 0x90, 0xBF)) || (in(b[0], 0xF1, 0xF3) && in(b[1], 0x80, 0xBF)) ||
+              (b[0] == 0xF4 && in(b[1], 0x80, 0x8F))))
+      length = 4;
+    if (length == 2 && b[0] == 0xC2 && b[1] <= 0x9F) length = 0;  // a C1 control
+    if (length == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b[0]);
+      out += hex;
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 // What the end says of a token that is no number, after "input:".
 std::string not_a_number_text(const Token& t) {
   const std::string& text = t.text;
   if (t.line == 1 && t.column == 1 && text.starts_with("\xEF\xBB\xBF"))
     return "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it without one";
-  std::string said = std::to_string(t.line) + ":" + std::to_string(t.column) + ": '" + text +
-                     "' is not a number";
+  std::string said = std::to_string(t.line) + ":" + std::to_string(t.column) + ": '" +
+                     shown_token(text) + "' is not a number";
   size_t comma = text.find(',');
   if (comma != std::string::npos) {
     std::string point = text;
@@ -355,7 +388,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  why + "; expected the end of a 102nd node");
       FUZZ_CHECK(p.reports.size() == 1 && p.reports[0] == cp866(TOO_MANY_NODES_LINE),
                  why + "; the console's reports are not the message");
-      FUZZ_CHECK(p.end.diagnostic == std::string(INPUT) + ":" + std::to_string(x.extra_line) +
+      FUZZ_CHECK(shown_message(p.end.diagnostic) == std::string(INPUT) + ":" +
+                                                         std::to_string(x.extra_line) +
                                          ": a 102nd node: at most 101 nodes are read; the "
                                          "results file holds the first 101",
                  why + "; expected the 102nd node at line " + std::to_string(x.extra_line));
@@ -363,15 +397,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Expected::ENDS_AT_TOKEN: {
       const Token& t = x.failed;
       std::string where = std::string(INPUT) + ":" + std::to_string(t.line) + ":" +
-                          std::to_string(t.column) + ": '" + t.text + "'";
+                          std::to_string(t.column) + ": '" + shown_token(t.text) + "'";
       std::string not_a_number = std::string(INPUT) + ":" + not_a_number_text(t);
       std::string too_large = where + " is too large for a stored real";
+      // The message as a person reads it: the token's controls and invalid UTF-8 escaped.
+      std::string said = p.ended ? shown_message(p.end.diagnostic) : std::string();
       bool as_106 = p.ended && p.end.kind == RunEnd::RUNTIME_ERROR &&
                     code == RUNTIME_INVALID_NUMERIC_FORMAT && p.end.place == PLACE_READ_NODE &&
-                    p.end.diagnostic == not_a_number;
+                    said == not_a_number;
       bool as_205 = p.ended && p.end.kind == RunEnd::RUNTIME_ERROR &&
                     code == RUNTIME_FLOATING_OVERFLOW && p.end.place == PLACE_STORE &&
-                    p.end.diagnostic == too_large;
+                    said == too_large;
       bool right = t.kind == Token::NOT_A_NUMBER ? as_106 : as_205;
       FUZZ_CHECK(right && p.n == x.failed_node,
                  why + "; expected the end at node " + std::to_string(x.failed_node) + ": " +

@@ -9,6 +9,8 @@ namespace {
 constexpr char OPEN = '\x01';
 constexpr char CLOSE = '\x02';
 constexpr char LITERAL = '\x10';
+// The least code point of a sequence of each length: below it, an overlong form.
+constexpr unsigned LEAST_CODE[] = {0, 0, 0x80, 0x800, 0x10000};
 
 void append_escape(std::string& out, unsigned char byte) {
   char escape[5];
@@ -31,8 +33,7 @@ size_t printable_sequence(const std::string& bytes, size_t at) {
     if ((next & 0xC0) != 0x80) return 0;
     code = code << 6 | (next & 0x3F);
   }
-  static constexpr unsigned LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < LEAST[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code < LEAST_CODE[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   if (code >= 0x80 && code <= 0x9F) return 0;  // a C1 control
   return length;
 }
@@ -48,7 +49,7 @@ std::string from_outside(const std::string& text) {
   return marked;
 }
 
-std::string escaped(const std::string& bytes) {
+std::string shown_bytes(const std::string& bytes) {
   std::string out;
   for (size_t at = 0; at < bytes.size();) {
     size_t length = printable_sequence(bytes, at);
@@ -83,23 +84,23 @@ std::string shown_message(const std::string& text) {
   for (size_t at = 0; at < text.size(); ++at) {
     char byte = text[at];
     if (byte == '\n') {
-      out += escaped(piece);
+      out += shown_bytes(piece);
       piece.clear();
       out += '\n';
     } else if (byte == OPEN) {
-      out += escaped(piece);
+      out += shown_bytes(piece);
       piece.clear();
       for (++at; at < text.size() && text[at] != CLOSE; ++at) {
         if (text[at] == LITERAL && at + 1 < text.size()) ++at;
         piece += text[at];
       }
-      out += escaped(piece);
+      out += shown_bytes(piece);
       piece.clear();
     } else {
       piece += byte;
     }
   }
-  out += escaped(piece);
+  out += shown_bytes(piece);
   return out;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 // A name or a token from outside (a file name, a token of a file, a variable's value), marked
-// where a message is made: the sink shows it byte for byte but for escaped(), its line ends
+// where a message is made: the sink shows it byte for byte but for shown_bytes(), its line ends
 // included, so that it never acts on the terminal nor starts a line of its own.
 std::string from_outside(const std::string& text);
 
@@ -16,14 +16,14 @@ std::string from_outside(const std::string& text);
 // UTF-8, C2 80 to C2 9F) and every byte that is no part of valid UTF-8 (a lone or cut sequence,
 // an overlong form, a surrogate, beyond U+10FFFF) as "\xNN", lowercase hex; valid UTF-8
 // (Cyrillic) and everything else as it is.
-std::string escaped(const std::string& bytes);
+std::string shown_bytes(const std::string& bytes);
 
 // Where the first line of a message text ends: its first LF outside what from_outside() marked,
 // or npos.
 size_t first_line_end(const std::string& text);
 
 // A message text as the sink shows it: the line ends of the program's own text kept, everything
-// else (what from_outside marked, whole) through escaped(). A stray mark byte is escaped too.
+// else (what from_outside marked, whole) through shown_bytes(). A stray mark byte is escaped too.
 std::string shown_message(const std::string& text);
 
 class Messages {

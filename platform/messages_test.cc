@@ -33,7 +33,7 @@ TEST(MessageEscape, ControlsAndInvalidUtf8AreEscapedValidTextKept) {
       {"euro sign and an emoji", "\xe2\x82\xac\xf0\x9f\x98\x80", "\xe2\x82\xac\xf0\x9f\x98\x80"},
       {"a backslash stays", "C:\\data\\x.dat", "C:\\data\\x.dat"},
   };
-  for (const Case& c : cases) EXPECT_EQ(escaped(c.bytes), c.shown) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(shown_bytes(c.bytes), c.shown) << c.what;
 }
 
 TEST(MessageEscape, MarkedTextIsEscapedWholeTheProgramsLineEndsKept) {

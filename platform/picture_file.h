@@ -19,6 +19,7 @@
 // place, as it stands; a FIFO without a reader is ENXIO at once rather than a wait.
 // The result is 0, or the errno that stopped the write (EIO when `write` failed without one;
 // EISDIR for a folder; on Windows REASON_READ_ONLY for a read-only file, which is not replaced,
-// and REASON_OPEN_ELSEWHERE where another program holds the file, text_file.h). On failure the new file is removed and a file at path keeps its bytes;
-// an exception of `write` passes through, the new file removed.
+// and REASON_OPEN_ELSEWHERE where another program holds the file, text_file.h). On failure the
+// new file is removed and a file at path keeps its bytes; an exception of `write` passes
+// through, the new file removed.
 int write_picture_file(const std::string& path, const std::function<bool(std::FILE*)>& write);

@@ -192,7 +192,8 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
       (points->name.empty() ? files.is_standard_stream(results_path, 0)
                             : files.same_file(results_path, points->name)))
     runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
-                  "'" + from_outside(results_path) + "' is the points file itself: it is not emptied");
+                  "'" + from_outside(results_path) +
+                      "' is the points file itself: it is not emptied");
   output_create(results, files, results_name, results_length, input);
   if (results.error == RUNTIME_ACCESS_DENIED && results.reason == 0)
     runtime_error(results.error, PLACE_CREATE_RESULTS,
@@ -224,8 +225,9 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
       std::string name = !file.name->empty() ? from_outside(*file.name)
                          : file.stream == 0  ? "(standard input)"
                                              : "(standard output)";
-      end_run(EXIT_PICTURE_REFUSED, "the picture '" + from_outside(*picture) + "' would replace the " +
-                                        file.what + " '" + name + "'; nothing was written");
+      end_run(EXIT_PICTURE_REFUSED, "the picture '" + from_outside(*picture) +
+                                        "' would replace the " + file.what + " '" + name +
+                                        "'; nothing was written");
     }
   }
 }

@@ -2,7 +2,8 @@
 """natspline.exe on wine's console in a tmux pane (wine draws the console's cells on the pane's
 terminal): the title and prompt screens cell by cell with their colours, names typed in Cyrillic
 (an input file named in Cyrillic in the test's folder), the results file's bytes, Ctrl-C at a
-prompt ending with 255, and after either end the shell's line below the picture in the terminal's
+prompt ending with 255, a name with controls whose message the console shows whole and escaped,
+and after either end the shell's line below the picture in the terminal's
 default colours, the cursor shown and the terminal's modes as before the run. Needs wine and tmux;
 WINEPREFIX and WINEDEBUG come from the caller.
 
@@ -159,6 +160,33 @@ def ctrl_c_at_a_prompt():
             pane.close()
 
 
+def hostile_name_on_the_console():
+    """A name that would set the terminal's title and start a control sequence (OSC 2, BEL, C1
+    CSI in UTF-8), given on the command line: its message reaches wine's console whole, every
+    control shown as \\xNN, and the pane's title stays."""
+    if shutil.which("wine") is None or shutil.which("tmux") is None:
+        raise Skipped("needs wine and tmux")
+    with Workdir(prefix="spline-wine-run-") as work:
+        name = "x\x1b]2;PWNED\x07\u009b31m"
+        command = ("printf '\\033]2;before\\007'; wine " + shlex.quote(PROGRAM) + " " +
+                   shlex.quote(name) + " r.txt; code=$?; echo $code > exit-code.tmp; "
+                   "mv exit-code.tmp exit-code.txt; echo after; sleep 60")
+        pane = Pane(command, str(work.path), environment(WINEDEBUG=os.environ.get("WINEDEBUG", "-all")))
+        try:
+            code = exit_code(pane, str(work.path))
+            # Windows takes no name with a control character: path not found.
+            expect(code == "3", f"an invalid name: run-time error 3 (got {code})")
+            expect(pane.wait(lambda: "after" in pane.tmux("capture-pane", "-p", "-t", "p")),
+                   "the shell's output follows")
+            shown = pane.tmux("capture-pane", "-p", "-J", "-t", "p")
+            line = "natspline: cannot open 'x\\x1b]2;PWNED\\x07\\xc2\\x9b31m': "
+            expect(line in shown, "the message whole, its controls escaped", shown.splitlines()[:4])
+            title = pane.tmux("display", "-p", "-t", "p", "#{pane_title}").strip()
+            expect(title == "before", f"the pane's title stays (got {title!r})")
+        finally:
+            pane.close()
+
+
 def main():
     global PROGRAM
     if len(sys.argv) < 2:
@@ -168,6 +196,7 @@ def main():
     cases = Cases()
     cases.add("the dialogue on wine's console", dialogue)
     cases.add("Ctrl-C at a prompt on wine's console", ctrl_c_at_a_prompt)
+    cases.add("a name with controls: its message on wine's console", hostile_name_on_the_console)
     return cases.run(sys.argv[2] if len(sys.argv) > 2 else None)
 
 
