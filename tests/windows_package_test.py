@@ -29,6 +29,9 @@ import tempfile
 import time
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import environment  # noqa: E402
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\natspline"
 MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\natspline"
@@ -69,10 +72,11 @@ class Wine:
         self.prefix = os.path.join(work, "prefix")
         home = os.path.join(work, "home")
         os.makedirs(home)
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", HOME=home,
-                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-            self.env.pop(name, None)
+        # The environment the tests mean (no display, no terminal's names), the plot's place left
+        # to the program.
+        self.env = environment(WINEPREFIX=self.prefix, WINEDEBUG="-all", HOME=home,
+                               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+                               SPLINE_PLOT_IN=None)
 
     def run(self, args, cwd=None, stdin=b"", timeout=120):
         return subprocess.run(["wine"] + args, env=self.env, cwd=cwd, input=stdin,
@@ -215,7 +219,8 @@ def main():
         link = os.path.join(start_menu, "natspline.lnk")
         linux_results = os.path.join(work, "linux.txt")
         subprocess.run([linux_program, os.path.join(SOURCE, "sample", "nodes.dat"), linux_results],
-                       check=True, stdin=subprocess.DEVNULL, capture_output=True)
+                       check=True, stdin=subprocess.DEVNULL, capture_output=True,
+                       env=environment())
 
         # --- Installed -------------------------------------------------------------------------
         result, seconds = wine.timed([setup, "/S"])
