@@ -274,6 +274,9 @@ void load_problem(Console& console, TextFiles& files, ProblemData& problem, Outp
                                                   results_path, sizeof results_path);
   check_pictures(files, pictures, std::string(input_path, input_path_length),
                  std::string(results_path, results_path_length));
+  // An empty name: the report goes to the standard output; on a terminal it is shown as the
+  // command line's report is there (UTF-8, LF), to files and pipes in its own bytes.
+  if (results_path_length == 0 && files.standard_output_shows_utf8()) results.utf8 = true;
   load_files(console, files, input_path, input_path_length, results_path, results_path_length,
              problem, results, messages, console.reads_piped_lines());
 }
