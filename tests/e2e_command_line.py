@@ -685,6 +685,18 @@ def eval_at_midpoints(nodes, name):
                "S at every node is the node's value", [values, table_nodes])
 
 
+@case("--eval: a decimal tie at the 14th digit is rounded away from zero (docs/natspline.1)")
+def eval_rounds_ties_away_from_zero():
+    # 16385/16384 is stored exactly; its 15 digits end in 5. printf's %.14g gives ...562.
+    with folder() as work:
+        done = run(work, "--eval", "-", "nodes.dat",
+                   stdin=b"1.00006103515625\n-1.00006103515625\n")
+        expect(done.returncode == EXIT_NORMAL and
+               [line.split()[0] for line in done.stdout.splitlines()]
+               == [b"1.0000610351563", b"-1.0000610351563"],
+               "x written 1.0000610351563 and -1.0000610351563", [done.describe()])
+
+
 @table("--eval: a line that is not a number", [
     ("'1,5' on line 3 of a file", "points.txt", b"0.5\n1.5\n1,5\n2\n", 2,
      b"points.txt:3:1: '1,5' is not a number" + DECIMAL_COMMA, None),
