@@ -175,9 +175,20 @@ def main():
     check("the zip holds %s/ with %s" % (name, ", ".join(sorted(ZIP_FILES))),
           set(entries) == {name + "/" + f for f in ZIP_FILES}, "it holds " + ", ".join(sorted(entries)))
     zipped = {f: entries.get(name + "/" + f, b"") for f in ZIP_FILES}
-    readme, licence = read(os.path.join(SOURCE, "README.md")), read(os.path.join(SOURCE, "LICENSE"))
-    check("its README.txt is README.md in UTF-8 with a byte order mark and CR LF",
-          zipped["README.txt"] == b"\xef\xbb\xbf" + crlf(readme) and b"\r\n" in zipped["README.txt"])
+    readme = read(os.path.join(SOURCE, "packaging", "windows", "README.txt"))
+    licence = read(os.path.join(SOURCE, "LICENSE"))
+    check("its README.txt is the Windows user's (packaging/windows/README.txt) in UTF-8 with a "
+          "byte order mark and CR LF",
+          zipped["README.txt"] == b"\xef\xbb\xbf" + crlf(readme) and b"\r\n" in zipped["README.txt"]
+          and b"\r\n" not in readme)
+    # What a Windows user reads: how to start it there, the dialogue, the window, a results file,
+    # the uninstall; nothing of the developers' Linux commands.
+    text = zipped["README.txt"].decode("utf-8-sig", "replace")
+    wanted = ("Start menu", "natspline nodes.dat results.txt", "plot", "Uninstall")
+    check("the README.txt is the Windows user's: %d lines, it says %s, no 'scripts/'"
+          % (text.count("\n"), ", ".join(wanted)),
+          all(w in text for w in wanted) and "scripts/" not in text and text.count("\n") < 120,
+          text[:200])
     check("its LICENSE.txt is LICENSE with CR LF",
           zipped["LICENSE.txt"] == crlf(licence) and b"\r\n" in zipped["LICENSE.txt"])
     check("its nodes.dat is sample/nodes.dat", zipped["nodes.dat"] == sample)
