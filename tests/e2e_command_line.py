@@ -1071,6 +1071,9 @@ def typed_name_taken():
      "file: No such file or directory): --png FILE"),
 ])
 def plot_without_display(variables, hint):
+    if variables and emulated_windows():
+        raise Skipped("the Windows program draws its window with the system's own GDI: no SDL, "
+                      "no DISPLAY of its own")
     with folder() as work:
         before = snapshot(work)
         done = run(work, "--plot", "nodes.dat", "res.txt", env=environment(**variables))
