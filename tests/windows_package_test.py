@@ -156,6 +156,19 @@ def main():
     started = time.monotonic()
     sample = read(os.path.join(SOURCE, "sample", "nodes.dat"))
 
+    # --- The documented commands under wine ------------------------------------------------------
+    # docs/windows.md's block that installs, runs and uninstalls under wine keeps to a prefix and a
+    # home of its own, with wine's menu builder off, as this test does (else the sample lands in the
+    # real home and a dead menu entry stays after the uninstall).
+    docs = open(os.path.join(SOURCE, "docs", "windows.md"), encoding="utf-8").read()
+    blocks = [b for b in re.findall(r"(?m)(?:^    .*\n)+", docs) if "wine " in b and "/S" in b]
+    block = blocks[0] if blocks else ""
+    check("docs/windows.md's wine commands set WINEPREFIX and HOME inside the build, and "
+          "winemenubuilder.exe=d, before the first wine",
+          block != "" and all(re.search(p, block.split("wineboot")[0]) for p in (
+              r"WINEPREFIX=\$PWD/build-win/", r"HOME=\$PWD/build-win/",
+              r"WINEDLLOVERRIDES='[^']*winemenubuilder\.exe=d")), block[:300])
+
     # --- The packages --------------------------------------------------------------------------
     config = open(os.path.join(build, "CPackConfig.cmake")).read()
     version = cpack_value(config, "CPACK_PACKAGE_VERSION")
