@@ -39,7 +39,8 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
                     public PictureSource {
  public:
   // pictures: see MemoryGraphics. Without a display named the plot is only drawn in memory for
-  // its pictures (SDL is not loaded). messages: where the device says why no window appeared.
+  // its pictures (SDL is not loaded). messages: where the device says why no window appeared
+  // when the plot is shown elsewhere; when nothing shows it, the graphics failure's line says why.
   SdlGraphics(Console& console, Messages& messages, PictureFiles pictures,
               WindowSettings settings);
   ~SdlGraphics() override;
