@@ -7,7 +7,8 @@
 # Installed (in the zip's folder, or the installer's program folder):
 #   natspline.exe
 #   nodes.dat                 sample/nodes.dat
-#   README.txt                README.md, UTF-8 with a byte order mark, CR LF
+#   README.txt                packaging/windows/README.txt (the Windows user's own), UTF-8 with a
+#                             byte order mark, CR LF
 #   LICENSE.txt               LICENSE, CR LF
 #   natspline-console.cmd     the installer's only (the Start menu's console): not in the zip
 #
@@ -43,7 +44,7 @@ endfunction()
 set(SPLINE_README_TXT "${SPLINE_WINDOWS_TEXT_DIR}/README.txt")
 set(SPLINE_LICENSE_TXT "${SPLINE_WINDOWS_TEXT_DIR}/LICENSE.txt")
 set(SPLINE_CONSOLE_CMD "${SPLINE_WINDOWS_TEXT_DIR}/natspline-console.cmd")
-spline_crlf_copy("${PROJECT_SOURCE_DIR}/README.md" "${SPLINE_README_TXT}" BOM)
+spline_crlf_copy("${SPLINE_WINDOWS_PACKAGING_DIR}/README.txt" "${SPLINE_README_TXT}" BOM)
 spline_crlf_copy("${PROJECT_SOURCE_DIR}/LICENSE" "${SPLINE_LICENSE_TXT}")
 spline_crlf_copy("${SPLINE_WINDOWS_PACKAGING_DIR}/natspline-console.cmd" "${SPLINE_CONSOLE_CMD}")
 

@@ -12,6 +12,7 @@ struct PictureFiles {
   std::string png;
   std::string svg;
   std::string png_library{};  // the libpng to open for the PNG picture (empty: the system's)
+  bool by_variable = false;   // named by SPLINE_PLOT_PNG (the dialogue's), not by --png or --svg
   bool any() const { return !png.empty() || !svg.empty(); }
 };
 

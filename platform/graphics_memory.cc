@@ -16,6 +16,10 @@ constexpr uint16_t STYLE_PATTERNS[4] = {0xFFFF, 0xCCCC, 0xF8E4, 0xF0F0};  // sol
 
 }  // namespace
 
+std::string graphics_failure_hint(const std::string& reason, const PictureFiles& pictures) {
+  return reason + (pictures.by_variable ? ": SPLINE_PLOT_PNG=FILE" : ": --png FILE");
+}
+
 // cppcheck-suppress uninitMemberVar ; pixels_ is cleared by init
 MemoryGraphics::MemoryGraphics(Console& console, PictureFiles pictures)
     : console_(console), pictures_(std::move(pictures)) {}
@@ -54,8 +58,8 @@ void MemoryGraphics::require_initialised() {
   if (initialised_) return;
   static constexpr Cp866Text MESSAGE(GRAPHICS_FAILURE_LINE);
   console_report(console_, MESSAGE);
-  // One short line, so that it does not scroll the picture of a terminal's last screen away.
-  end_run(EXIT_GRAPHICS_FAILURE, "no display; a picture instead: --png FILE, or SPLINE_PLOT_PNG=FILE");
+  // One line, so that it does not scroll the picture of a terminal's last screen away.
+  end_run(EXIT_GRAPHICS_FAILURE, graphics_failure_hint(no_screen_reason(), pictures_));
 }
 
 void MemoryGraphics::background(int colour) {

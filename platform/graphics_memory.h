@@ -23,6 +23,11 @@ struct DrawnLine {
   bool thick;
 };
 
+// The graphics failure's line for standard error: why the plot could not be shown, then how to
+// have it as a picture (the dialogue's variable, else the command line's option). One line, so
+// that a terminal's last screen above it stays in view.
+std::string graphics_failure_hint(const std::string& reason, const PictureFiles& pictures);
+
 class MemoryGraphics : public Graphics {
  public:
   // pictures: written when graphics mode is left; one that cannot be written ends the run with
@@ -61,6 +66,8 @@ class MemoryGraphics : public Graphics {
   virtual bool open_screen() { return true; }
   virtual void screen_changed() {}
   virtual void leave_screen() {}
+  // Why nothing could show the plot, for the graphics failure's one line ("no display").
+  virtual std::string no_screen_reason() const { return "no display"; }
 
   bool picture_wanted() const { return pictures_.any(); }
   const std::string& png_library() const { return pictures_.png_library; }

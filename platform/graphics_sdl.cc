@@ -42,6 +42,14 @@ int character_of(const SDL_Keysym& key) {
   return 0;
 }
 
+// Text from outside (a variable's value, a library's error) as a message may hold it: at most 120
+// bytes, marked so that the sink shows its control characters escaped.
+std::string bounded(const char* text) {
+  std::string out(text != nullptr ? text : "");
+  if (out.size() > 120) out.resize(120);
+  return from_outside(out);
+}
+
 long long monotonic_nanoseconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -63,9 +71,14 @@ bool SdlGraphics::start_video() {
   if (video_ == Video::untried) {
     // With no display named there is nothing to open: SDL and its libraries stay unloaded.
     bool display_named = settings_.display_named && settings_.plot_in != PlotIn::terminal;
+    if (settings_.plot_in != PlotIn::terminal) video_reason_ = "no display";
     if (display_named && library_ == nullptr) {
       library_ = std::make_unique<SdlLibrary>();
-      if (!load_sdl_library(*library_)) library_.reset();
+      std::string why;
+      if (!load_sdl_library(*library_, settings_.sdl_library, why)) {
+        library_.reset();
+        video_reason_ = "no window: libSDL2 cannot be loaded (" + bounded(why.c_str()) + ")";
+      }
     }
     sdl_ = display_named ? library_.get() : nullptr;
     if (sdl_ == nullptr) {
@@ -81,6 +94,7 @@ bool SdlGraphics::start_video() {
     install_x_protocol_error_net();
     if (sdl_->Init(SDL_INIT_VIDEO) == 0) {
       video_ = Video::available;
+      video_reason_.clear();
       const char* driver = sdl_->GetCurrentVideoDriver();
       if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
         // SDL has its connection now: a display lost from here on (while the user types at a
@@ -93,6 +107,8 @@ bool SdlGraphics::start_video() {
       }
     } else {
       video_ = Video::unavailable;
+      video_reason_ = "no display: " + bounded(settings_.display_name.c_str()) +
+                      " cannot be opened (" + bounded(sdl_->GetError()) + ")";
       sdl_->Quit();
     }
   }
@@ -107,18 +123,34 @@ bool SdlGraphics::terminal_picture() {
     if (settings_.plot_in == PlotIn::window) return false;
     if (!console_.on_terminal()) return false;
     if (settings_.multiplexer) {
-      messages_.add(
-          "pictures do not reach the terminal through tmux or screen: --png FILE writes the plot");
+      terminal_reason_ = "pictures do not reach the terminal through tmux or screen";
       return false;
     }
     std::string note;
     if (console_.can_show_picture(png_library(), note))
       terminal_ = Video::available;
     else if (note.empty() && !break_noted() && termination_signal() == 0)  // a signal ended the question: no answer
-      messages_.add("the terminal answered that it shows no pictures (sixel, kitty's protocol), or nothing");
+      terminal_reason_ = "the terminal shows no pictures";
     messages_.add(note);
   }
   return terminal_ == Video::available;
+}
+
+std::string SdlGraphics::no_screen_reason() const {
+  std::string reason;
+  for (const std::string* part : {&video_reason_, &window_reason_, &terminal_reason_}) {
+    if (part->empty()) continue;
+    if (!reason.empty()) reason += ", and ";
+    reason += *part;
+  }
+  return reason.empty() ? "no display" : reason;
+}
+
+void SdlGraphics::tell_reasons() {
+  if (reasons_told_) return;
+  reasons_told_ = true;
+  messages_.add(window_reason_);
+  messages_.add(terminal_reason_);
 }
 
 bool SdlGraphics::find_adapter() { return start_video() || terminal_picture() || picture_wanted(); }
@@ -132,6 +164,7 @@ bool SdlGraphics::open_screen() {
   if (!start_video()) {  // no display: the console's terminal, or the picture drawn in memory
     in_terminal_ = terminal_picture();
     if (in_terminal_) console_.show_picture(this);
+    if (!in_terminal_ && picture_wanted()) tell_reasons();
     return in_terminal_ || picture_wanted();
   }
   SDL_Rect desktop;
@@ -152,12 +185,17 @@ bool SdlGraphics::open_screen() {
                              GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
   if (window_ == nullptr || !open_presentation(x11)) {
     // No window that could ever be seen: no wait in front of it.
-    messages_.add(std::string("no window could be shown on the display (") +
-                  (driver != nullptr ? driver : "no video driver") + "): " +
-                  from_outside(sdl_->GetError()));
+    window_reason_ = std::string("no window could be shown on the display (") +
+                     (driver != nullptr ? driver : "no video driver") +
+                     "): " + bounded(sdl_->GetError());
     close_window();
     in_terminal_ = terminal_picture();
-    if (in_terminal_) console_.show_picture(this);
+    if (in_terminal_) {
+      messages_.add(window_reason_);
+      console_.show_picture(this);
+    } else if (picture_wanted()) {
+      tell_reasons();
+    }
     return in_terminal_ || picture_wanted();
   }
   // SDL has loaded the X library and set its own handlers by now.

@@ -31,13 +31,16 @@ struct WindowSettings {
   std::string trace_path;      // not empty: "presented <CLOCK_MONOTONIC ns>" appended per frame
   PlotIn plot_in = PlotIn::automatic;
   bool multiplexer = false;    // the terminal is a multiplexer's (tmux, screen): no pictures reach through
+  std::string display_name{};  // the display named, as its variable says it ("DISPLAY=:1"), for messages
+  std::string sdl_library{};   // the SDL library to load (empty: the system's)
 };
 
 class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
                     public PictureSource {
  public:
   // pictures: see MemoryGraphics. Without a display named the plot is only drawn in memory for
-  // its pictures (SDL is not loaded). messages: where the device says why no window appeared.
+  // its pictures (SDL is not loaded). messages: where the device says why no window appeared
+  // when the plot is shown elsewhere; when nothing shows it, the graphics failure's line says why.
   SdlGraphics(Console& console, Messages& messages, PictureFiles pictures,
               WindowSettings settings);
   ~SdlGraphics() override;
@@ -76,6 +79,14 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
   void close_window();
   int key_of(const union SDL_Event& event);
 
+  // Why the window, then the terminal, could not show the plot: the graphics failure's line, or
+  // with a picture file asked for, told to messages_ (the window's and the terminal's) once.
+  std::string no_screen_reason() const override;
+  void tell_reasons();
+  std::string video_reason_;
+  std::string window_reason_;
+  std::string terminal_reason_;
+  bool reasons_told_ = false;
   Messages& messages_;
   WindowSettings settings_;
   Video video_ = Video::untried;

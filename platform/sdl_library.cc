@@ -8,12 +8,17 @@ bool resolve(void* handle, const char* name, Function& function) {
   function = reinterpret_cast<Function>(dlsym(handle, name));
   return function != nullptr;
 }
+
 }  // namespace
 
-bool load_sdl_library(SdlLibrary& sdl) {
-  void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return false;
-  return resolve(handle, "SDL_UpperBlit", sdl.BlitSurface) &&
+bool load_sdl_library(SdlLibrary& sdl, const std::string& name, std::string& reason) {
+  void* handle = dlopen(name.empty() ? "libSDL2-2.0.so.0" : name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* error = dlerror();
+    reason = error != nullptr ? error : "the loader gave no reason";
+    return false;
+  }
+  bool whole = resolve(handle, "SDL_UpperBlit", sdl.BlitSurface) &&
          resolve(handle, "SDL_CreateRGBSurfaceWithFormat", sdl.CreateRGBSurfaceWithFormat) &&
          resolve(handle, "SDL_CreateRenderer", sdl.CreateRenderer) &&
          resolve(handle, "SDL_CreateTexture", sdl.CreateTexture) &&
@@ -40,4 +45,6 @@ bool load_sdl_library(SdlLibrary& sdl) {
          resolve(handle, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
          resolve(handle, "SDL_WaitEventTimeout", sdl.WaitEventTimeout) &&
          resolve(handle, "SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver);
+  if (!whole) reason = "a function of SDL 2 is missing from it";
+  return whole;
 }

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 struct SdlLibrary {
   decltype(&SDL_BlitSurface) BlitSurface;  // SDL_BlitSurface is a macro for SDL_UpperBlit
   decltype(&SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat;
@@ -34,5 +36,6 @@ struct SdlLibrary {
   decltype(&SDL_WaitEventTimeout) WaitEventTimeout;
 };
 
-// Loads the library and fills in its functions; false when it cannot be loaded.
-bool load_sdl_library(SdlLibrary& sdl);
+// Loads the library (`name`; empty: the system's) and fills in its functions; false when it
+// cannot be loaded, `reason` then the loader's words (or that a function is missing).
+bool load_sdl_library(SdlLibrary& sdl, const std::string& name, std::string& reason);

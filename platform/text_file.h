@@ -77,6 +77,10 @@ class TextFiles {
   // True when the name (empty: the standard input) denotes the regular file that the standard
   // input (0) or output (1) is.
   virtual bool is_standard_stream(const std::string& name, int stream) = 0;
+  // True when the standard output is a terminal whose text is UTF-8 with LF, as the command line's
+  // report there is: a report the dialogue sends there is shown so, not in its file's bytes. (A
+  // Windows console converts the report's own bytes itself: false there.)
+  virtual bool standard_output_shows_utf8() { return false; }
   // The system's errno of the last failure (for the message a person reads), 0 when unknown.
   virtual int failure_errno() const = 0;
   // A handle that was never opened by open_input or create_output.

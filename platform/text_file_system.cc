@@ -172,6 +172,8 @@ long SystemTextFiles::read(int handle, unsigned char* buffer, size_t size) {
   }
 }
 
+bool SystemTextFiles::standard_output_shows_utf8() { return isatty(STDOUT_FILENO) == 1; }
+
 long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMode mode) {
   for (;;) {
     if (mode == AT_END_NO_WAIT) {

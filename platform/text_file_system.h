@@ -24,6 +24,7 @@ class SystemTextFiles : public TextFiles {
   int failure_errno() const override { return failure_errno_; }
   bool same_file(const std::string& a, const std::string& b) override;
   bool is_standard_stream(const std::string& name, int stream) override;
+  bool standard_output_shows_utf8() override;
 
  private:
   int failed(int errno_value, int error_number);  // keeps errno_value, gives -error_number

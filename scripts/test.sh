@@ -11,6 +11,17 @@ if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then all=true; fi
 jobs="${JOBS:-$(nproc)}"
 export JOBS="$jobs"
 passed=0
+# The program run by this script in the environment the tests mean, whatever terminal started it:
+# no display, no multiplexer's or terminal emulator's names, a plain terminal type and locale.
+plain() {
+  local unset=() name
+  for name in DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER XAUTHORITY TMUX TMUX_PANE STY WINDOW \
+      COLORTERM KITTY_WINDOW_ID KITTY_PID WINDOWID TERM_PROGRAM VTE_VERSION SPLINE_PLOT_PNG \
+      SPLINE_PLOT_IN SPLINE_PLOT_TRACE LANGUAGE $(compgen -e | grep '^LC_' || true); do
+    unset+=(-u "$name")
+  done
+  env "${unset[@]}" TERM=xterm-256color LANG=C.UTF-8 "$@"
+}
 stage() {
   local name="$1" start
   shift
@@ -72,7 +83,7 @@ cross_arm64() {
   for machine in build build-arm64; do
     runner=""
     [ "$machine" = build-arm64 ] && runner="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
-    $runner "$machine/natspline" --png "$work/$machine.png" sample/nodes.dat "$work/$machine.txt"
+    plain $runner "$machine/natspline" --png "$work/$machine.png" sample/nodes.dat "$work/$machine.txt"
   done
   cmp "$work/build.txt" "$work/build-arm64.txt"
   cmp "$work/build.png" "$work/build-arm64.png"
@@ -130,8 +141,8 @@ cross_windows() (
   ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 300
   local work
   work=$(mktemp -d)
-  build/natspline --png "$work/linux.png" sample/nodes.dat "$work/linux.txt"
-  wine build-win/natspline.exe --png "$work/windows.png" sample/nodes.dat "$work/windows.txt"
+  plain build/natspline --png "$work/linux.png" sample/nodes.dat "$work/linux.txt"
+  plain wine build-win/natspline.exe --png "$work/windows.png" sample/nodes.dat "$work/windows.txt"
   cmp "$work/linux.txt" "$work/windows.txt"
   echo "windows: the sample's results file equals this machine's"
   cmp "$work/linux.png" "$work/windows.png"

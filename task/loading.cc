@@ -21,6 +21,10 @@ void take_name(const char* typed, size_t length, char* name, size_t& name_length
   for (size_t i = 0; i < name_length; ++i) name[i] = typed[i];
 }
 
+// What a file of two bytes a character is to become.
+constexpr char UTF16_MENDING[] =
+    ": save it as plain text (UTF-8 or ASCII), the numbers separated by spaces or tabs";
+
 // How to mend a token that is no number, where its bytes show a usual cause; empty when they
 // show none. Only for a message: never made for a number that reads.
 std::string mending(const char* token, size_t length, const char* line_is) {
@@ -37,6 +41,9 @@ std::string mending(const char* token, size_t length, const char* line_is) {
              "locale; run them with LC_NUMERIC=C)";
     return ": the numbers of a line are separated by blanks, not commas";
   }
+  for (size_t i = 0; i < length; ++i)
+    if (token[i] == ';')
+      return ": the numbers of a line are separated by blanks (spaces or tabs), not semicolons";
   char first = token[0];
   if (first == '#' || (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))
     return std::string(": the file has no comment or header lines (every line is ") + line_is + ")";
@@ -74,7 +81,9 @@ bool at_end_of_data(InputFile& file) {
 Real read_real(InputFile& file, const char* line_is) {
   if (file.error != 0) return Real();
   int next = input_peek(file);
+  bool beside_nul = false;  // a NUL byte just before or after the token: text of two bytes a character
   while (next >= 0 && next <= 32 && next != CTRL_Z) {
+    beside_nul = next == 0;
     input_advance(file);
     next = input_peek(file);
   }
@@ -96,9 +105,18 @@ Real read_real(InputFile& file, const char* line_is) {
   if (!parse_literal(token, length, value)) {
     file.error = INVALID_NUMERIC_FORMAT;
     static constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
-    if (line == 1 && column == 1 && length >= 3 && std::string(token, 3) == BYTE_ORDER_MARK)
+    std::string start(token, length < 3 ? length : 3);
+    beside_nul = beside_nul || next == 0;
+    if (line == 1 && column == 1 && start == BYTE_ORDER_MARK)
       file.detail = "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it "
                     "without one";
+    else if (line == 1 && column == 1 && (start.rfind("\xFF\xFE", 0) == 0 ||
+                                           start.rfind("\xFE\xFF", 0) == 0))
+      file.detail = std::string("1:1: the file is UTF-16 text (it begins with the bytes ") +
+                    (start[0] == '\xFF' ? "FF FE" : "FE FF") + ")" + UTF16_MENDING;
+    else if (beside_nul)
+      file.detail = std::to_string(line) + ":" + std::to_string(column) +
+                    ": the file holds NUL bytes, as UTF-16 text does" + UTF16_MENDING;
     else
       file.detail = where() + " is not a number" + mending(token, length, line_is);
     return Real();
@@ -260,6 +278,9 @@ void load_problem(Console& console, TextFiles& files, ProblemData& problem, Outp
                                                   results_path, sizeof results_path);
   check_pictures(files, pictures, std::string(input_path, input_path_length),
                  std::string(results_path, results_path_length));
+  // An empty name: the report goes to the standard output; on a terminal it is shown as the
+  // command line's report is there (UTF-8, LF), to files and pipes in its own bytes.
+  if (results_path_length == 0 && files.standard_output_shows_utf8()) results.utf8 = true;
   load_files(console, files, input_path, input_path_length, results_path, results_path_length,
              problem, results, messages, console.reads_piped_lines());
 }

@@ -21,6 +21,12 @@ std::string rest_of(InputFile& file) {
   return rest;
 }
 
+// A literal's bytes, the NULs in it included.
+template <size_t N>
+std::string with_nuls(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 TEST(ReadReal, NumbersTooLargeForStorageEndTheRunWith205) {
   for (const char* token : {"2e40", "1e39", "-1.7015e38", "1e4000", "1e4932"}) {
     TempInput input(std::string(token) + "\r\n");
@@ -46,6 +52,8 @@ TEST(ReadReal, SaysWhyATokenIsNoNumber) {
   const std::string comma = ": the decimal mark is a point (printf, awk and seq write commas in a "
                             "Russian locale; run them with LC_NUMERIC=C)";
   const std::string separator = ": the numbers of a line are separated by blanks, not commas";
+  const std::string utf16 = ": save it as plain text (UTF-8 or ASCII), the numbers separated by "
+                            "spaces or tabs";
   const std::string header = ": the file has no comment or header lines (every line is a node: "
                              "x and f(x))";
   struct Case {
@@ -64,6 +72,14 @@ TEST(ReadReal, SaysWhyATokenIsNoNumber) {
       {"\xEF\xBB\xBF\r\n0 1\r\n",
        "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it without one"},
       {"0 1\r\n\xEF\xBB\xBF" "1 2\r\n", "2:1: '\xEF\xBB\xBF" "1' is not a number"},
+      {with_nuls("\xFF\xFE" "0\0 \0" "1\0\r\0\n\0"),
+       "1:1: the file is UTF-16 text (it begins with the bytes FF FE)" + utf16},
+      {with_nuls("\xFE\xFF\0" "0\0 \0" "1\0\r\0\n"),
+       "1:1: the file is UTF-16 text (it begins with the bytes FE FF)" + utf16},
+      {with_nuls("0\0 \0" "1\0\r\0\n\0" "x\0 \0" "5\0"),
+       "3:2: the file holds NUL bytes, as UTF-16 text does" + utf16},
+      {"0;1\r\n", "1:1: '0;1' is not a number: the numbers of a line are separated by blanks "
+                  "(spaces or tabs), not semicolons"},
       {"# x f(x)\r\n0 1\r\n", "1:1: '#' is not a number" + header},
       {"x f\r\n0 1\r\n", "1:1: 'x' is not a number" + header},
       {"0 0\r\n1 Infinity\r\n", "2:3: 'Infinity' is not a number" + header},

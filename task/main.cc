@@ -68,6 +68,7 @@ bool environment_value(const char* name, std::string& value) {
 // The dialogue's picture: SPLINE_PLOT_PNG, an SVG when its name ends in ".svg".
 PictureFiles dialogue_pictures() {
   PictureFiles pictures;
+  pictures.by_variable = true;
   std::string name;
   if (!environment_value("SPLINE_PLOT_PNG", name) || name.empty()) return pictures;
   if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".svg") == 0)
@@ -101,6 +102,15 @@ WindowSettings window_settings(bool window, const std::string& plot_in, Messages
                          (term != nullptr && (std::strncmp(term, "screen", 6) == 0 ||
                                               std::strncmp(term, "tmux", 4) == 0));
   bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    if (!settings.display_name.empty()) settings.display_name += " or ";
+    settings.display_name += std::string(name) + "=" + value;
+  }
+  // For tests only: the SDL library to load (a name that cannot be loaded stands for a system
+  // without it).
+  if (const char* library = std::getenv("SPLINE_SDL_LIBRARY")) settings.sdl_library = library;
   settings.display_named = window && (std::getenv("DISPLAY") != nullptr || wayland ||
                                       std::getenv("SDL_VIDEODRIVER") != nullptr);
   settings.wayland_named = wayland;

@@ -745,6 +745,18 @@ def eval_at_midpoints(nodes, name):
                "S at every node is the node's value", [values, table_nodes])
 
 
+@case("--eval: a decimal tie at the 14th digit is rounded away from zero (docs/natspline.1)")
+def eval_rounds_ties_away_from_zero():
+    # 16385/16384 is stored exactly; its 15 digits end in 5. printf's %.14g gives ...562.
+    with folder() as work:
+        done = run(work, "--eval", "-", "nodes.dat",
+                   stdin=b"1.00006103515625\n-1.00006103515625\n")
+        expect(done.returncode == EXIT_NORMAL and
+               [line.split()[0] for line in done.stdout.splitlines()]
+               == [b"1.0000610351563", b"-1.0000610351563"],
+               "x written 1.0000610351563 and -1.0000610351563", [done.describe()])
+
+
 @table("--eval: a line that is not a number", [
     ("'1,5' on line 3 of a file", "points.txt", b"0.5\n1.5\n1,5\n2\n", 2,
      b"points.txt:3:1: '1,5' is not a number" + DECIMAL_COMMA, None),
@@ -1181,19 +1193,33 @@ def typed_name_taken():
 
 # === 9. No display =============================================================================
 
-@case("no display: --plot ends with the graphics line and a hint")
-def plot_without_display():
+@table("no display: --plot ends with the graphics line and one line of why and what to do", [
+    # (label, environment, the hint line's text after "natspline: ")
+    ("none named", {}, "no display: --png FILE"),
+    ("a display with no server", {"DISPLAY": ":4711"},
+     "no display: DISPLAY=:4711 cannot be opened (x11 not available): --png FILE"),
+    ("an SDL that cannot be started", {"SDL_VIDEODRIVER": "no-such-driver"},
+     "no display: SDL_VIDEODRIVER=no-such-driver cannot be opened (no-such-driver not "
+     "available): --png FILE"),
+    ("no libSDL2", {"DISPLAY": ":4711", "SPLINE_SDL_LIBRARY": "libSDL2-not-here.so"},
+     "no window: libSDL2 cannot be loaded (libSDL2-not-here.so: cannot open shared object "
+     "file: No such file or directory): --png FILE"),
+])
+def plot_without_display(variables, hint):
+    if variables and emulated_windows():
+        raise Skipped("the Windows program draws its window with the system's own GDI: no SDL, "
+                      "no DISPLAY of its own")
     with folder() as work:
         before = snapshot(work)
-        done = run(work, "--plot", "nodes.dat", "res.txt")
+        done = run(work, "--plot", "nodes.dat", "res.txt", env=environment(**variables))
         expect(done.returncode == EXIT_GRAPHICS_FAILURE and done.stdout == b"", "exit 1",
                [done.describe()])
         lines = done.stderr.splitlines(True)
         expect(len(lines) == 2 and lines[0] == GRAPHICS_FAILURE, "the graphics line, then one "
                "more", [done.stderr])
-        hint = lines[-1] if lines else b""
-        expect(hint.startswith(b"natspline: ") and b"--png" in hint and b"SPLINE_PLOT_PNG" in hint,
-               "the hint names --png and SPLINE_PLOT_PNG", [hint])
+        # The command line's option, not the dialogue's variable (which the command line ignores).
+        expect(lines[-1:] == [b"natspline: " + hint.encode() + b"\n"], "the hint: " + hint,
+               [done.stderr])
         expect_folder(work, before, {"res.txt": ARC_REPORT})
 
 

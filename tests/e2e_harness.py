@@ -296,16 +296,32 @@ def wait_for(condition, timeout=5.0, interval=0.02):
 # === The environment of a run =====================================================================
 
 # Variables that would change how a run goes: a display, a forced video driver, the picture and
-# trace files of the plot, an X cookie file, and the tmux of the caller.
-CLEARED_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PLOT_PNG", "SPLINE_PNG_LIBRARY",
-                     "SPLINE_PLOT_TRACE", "XAUTHORITY", "TMUX")
+# trace files of the plot, the libraries a test names, an X cookie file; and what names the
+# terminal the tests were started from (a multiplexer's, kitty's, an X terminal's window), which
+# the program reads to choose how the plot reaches a terminal. The locale's variables go too
+# (LANG is set). Without them a run goes the same started from a plain console, tmux, GNU screen,
+# kitty or xterm.
+CLEARED_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SPLINE_PLOT_PNG",
+                     "SPLINE_PNG_LIBRARY", "SPLINE_SDL_LIBRARY", "SPLINE_PLOT_TRACE",
+                     "SPLINE_PLOT_IN", "XAUTHORITY", "TMUX", "TMUX_PANE", "STY", "WINDOW",
+                     "COLORTERM", "KITTY_WINDOW_ID", "KITTY_PID", "KITTY_PUBLIC_KEY",
+                     "KITTY_INSTALLATION_DIR", "WINDOWID", "TERM_PROGRAM",
+                     "TERM_PROGRAM_VERSION", "VTE_VERSION", "KONSOLE_VERSION", "WT_SESSION",
+                     "XTERM_VERSION", "XTERM_LOCALE", "XTERM_SHELL", "TERMINFO", "TERMINFO_DIRS",
+                     "TERMCAP", "COLUMNS", "LINES", "LANG", "LANGUAGE")
+CLEARED_PREFIXES = ("LC_",)
+# The terminal every run is told it is on unless a case says otherwise: no multiplexer's.
+TERMINAL_TYPE = "xterm-256color"
 
 
 def environment(**values):
-    """The caller's environment with none of CLEARED_VARIABLES, LANG=C.UTF-8 and the plot in a
-    window only (SPLINE_PLOT_IN=window: no run asks its pseudo-terminal for pictures and waits for
-    replies that never come), then `values` (a value of None removes the variable)."""
-    env = {k: v for k, v in os.environ.items() if k not in CLEARED_VARIABLES}
+    """The caller's environment with none of CLEARED_VARIABLES (nor a variable that begins with
+    one of CLEARED_PREFIXES), TERM=TERMINAL_TYPE, LANG=C.UTF-8 and the plot in a window only
+    (SPLINE_PLOT_IN=window: no run asks its pseudo-terminal for pictures and waits for replies
+    that never come), then `values` (a value of None removes the variable)."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in CLEARED_VARIABLES and not k.startswith(CLEARED_PREFIXES)}
+    env["TERM"] = TERMINAL_TYPE
     env["LANG"] = "C.UTF-8"
     env["SPLINE_PLOT_IN"] = "window"
     for name, value in values.items():

@@ -290,6 +290,54 @@ def test_resize(workdir):
     run.close()
 
 
+def test_report_on_the_terminal(workdir):
+    """The dialogue's report to the standard output (an empty results name): on a terminal it is
+    shown in UTF-8 with LF, as the command line's report there; through a pipe it keeps its own
+    bytes (code page 866, CR LF). The exit codes are those of the run either way."""
+    expected = pipe_run(workdir, "report.txt")  # the report's own bytes, from the named file
+    title = e2e_harness.RESULTS_TITLE
+    # Answers from an empty standard input (both names empty), the terminal only for the output.
+    master, slave = os.openpty()
+    try:
+        done = subprocess.run([PROGRAM], cwd=workdir, stdin=subprocess.DEVNULL, stdout=slave,
+                              stderr=subprocess.PIPE, env=ENV, timeout=20, start_new_session=True)
+        os.close(slave)
+        slave = None
+        shown = b""
+        while True:
+            try:
+                piece = os.read(master, 65536)
+            except OSError:
+                break
+            if not piece:
+                break
+            shown += piece
+    finally:
+        os.close(master)
+        if slave is not None:
+            os.close(slave)
+    expect(done.returncode == 0, f"< /dev/null: exit code 0 as before ({done.returncode})")
+    text = shown.replace(b"\r\n", b"\n")  # the terminal's own output processing adds CR
+    expect(text.startswith(title.encode() + b"\n") and title.encode("cp866") not in shown,
+           "< /dev/null: the report shown on the terminal in UTF-8", [shown[:120]])
+    # The dialogue on the terminal, the results name left empty: the report after the screens.
+    run = start_at_first_prompt(workdir)
+    run.send(b"nodes.dat\r")
+    expect(run.read_until(SECOND_FIELD_READY), "second prompt")
+    run.send(b"\r")
+    code = run.finish()
+    run.close()
+    expect(code == EXIT_GRAPHICS_FAILURE, f"the dialogue: the plot's failure, exit 1 ({code})")
+    lines = [line for line in expected.decode("cp866").split("\r\n") if line.strip()]
+    expect(all(line.encode() in run.output for line in lines)
+           and not any(line.encode("cp866") in run.output for line in lines if not line.isascii()),
+           "the dialogue: the report on the terminal in UTF-8", [run.output[-400:]])
+    # Through a pipe the bytes are the report's own.
+    piped = run_piped(PROGRAM, workdir, answers("nodes.dat", ""), ENV, timeout=20)
+    expect(piped.stdout.startswith(expected), "through a pipe: the report's own bytes",
+           [piped.stdout[:120]])
+
+
 def main():
     cases = Cases()
     with Workdir(prefix="spline-pty-", nodes=NODES) as work:
@@ -299,7 +347,7 @@ def main():
                      test_run_time_error_on_a_small_terminal,
                      test_typed_controls_reach_the_screen_as_cells, test_command_line_failures,
                      test_stop_and_continue,
-                     test_small_terminal, test_resize):
+                     test_small_terminal, test_resize, test_report_on_the_terminal):
             cases.add(test.__name__, lambda test=test: test(workdir))
         return cases.run()
 

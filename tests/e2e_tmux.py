@@ -120,11 +120,54 @@ def run_in_a_pane(workdir):
         pane.close()
 
 
+def failure_keeps_the_screen():
+    """With no display, in a pane whose terminal shows no pictures (tmux answers so, taken here for
+    a plain terminal): the device's line, then the reasons and the hint in one line that fits, so
+    that the prompt screen the user typed into stays in view above them."""
+    with Workdir(prefix="spline-tmux-run-", nodes=NODES) as work:
+        workdir = str(work.path)
+        command = ("env -u TMUX -u STY TERM=xterm-256color SPLINE_PLOT_IN=auto " +
+                   shlex.quote(PROGRAM) + " 2>&1; echo $? > exit-code.tmp; "
+                   "mv exit-code.tmp exit-code.txt")
+        pane = Pane(command, workdir, environment())
+        try:
+            expect(pane.wait(lambda: pane.cursor() == (3, 10)), "title screen shown")
+            pane.send("Enter")
+            expect(pane.wait(lambda: pane.cursor() == (45, 5)), "first prompt")
+            pane.send("nodes.dat", literal=True)
+            pane.send("Enter")
+            expect(pane.wait(lambda: pane.cursor() == (46, 11)), "second prompt")
+            pane.send("res.txt", literal=True)
+            pane.send("Enter")
+            exit_file = os.path.join(workdir, "exit-code.txt")
+            expect(pane.wait(lambda: os.path.exists(exit_file), timeout=10), "the program ended")
+            with open(exit_file) as f:
+                code = f.read().strip()
+            expect(code == str(EXIT_GRAPHICS_FAILURE), f"exit code 1 (got {code})")
+            expect(pane.wait(pane.dead), "pane ended")
+            text = ["".join(c[0] for c in line).rstrip() for line in pane.grid()]
+            device = [row for row, line in enumerate(text) if line == GRAPHICS_FAILURE_LINE]
+            expect(len(device) == 1, "the device's line once", text)
+            after = [line for line in text[device[0] + 1:] if line] if device else []
+            hint = after[0] if after else ""
+            expect(hint.startswith("natspline: no display, and the terminal shows no pictures")
+                   and hint.endswith(": SPLINE_PLOT_PNG=FILE"),
+                   "then the reasons and the dialogue's hint in one line", after)
+            expect(len(after) <= 2 and all(not line.startswith("natspline") for line in after[1:]),
+                   "nothing more of the program's below it", after)
+            expect(any(FIRST_PROMPT.rstrip() in line for line in text[:device[0]] if device) and
+                   any(SECOND_PROMPT.rstrip() in line for line in text),
+                   "both prompts of the screen typed into still in view", text)
+        finally:
+            pane.close()
+
+
 def main():
     global PROGRAM, NODES
     PROGRAM, NODES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     cases = Cases()
     cases.add("the dialogue in a tmux pane", dialogue_in_a_pane)
+    cases.add("no display, no pictures: one line of hints, the screen stays", failure_keeps_the_screen)
     return cases.run()
 
 

@@ -121,9 +121,11 @@ def no_display_run(program, display):
         hint = done.stderr[len(DEVICE_ERROR):]
         expect(done.stderr.startswith(DEVICE_ERROR) and done.stdout == b"",
                f"[{label}] the device's error line first ({done.stdout!r} {done.stderr!r})")
-        expect(hint.startswith(b"natspline: ") and hint.count(b"\n") == 1 and b"--png" in hint
-               and b"SPLINE_PLOT_PNG" in hint,
-               f"[{label}] then one hint naming --png and SPLINE_PLOT_PNG ({hint!r})")
+        # The dialogue's way to a picture is its variable; --png is the command line's.
+        why = b"no display" if display is None else b"no display: DISPLAY=%s cannot be opened (" % display.encode()
+        expect(hint.startswith(b"natspline: " + why) and hint.count(b"\n") == 1
+               and hint.endswith(b": SPLINE_PLOT_PNG=FILE\n") and b"--png" not in hint,
+               f"[{label}] then one line: why (the display named), SPLINE_PLOT_PNG ({hint!r})")
         expect(work.read("res.txt") == results, f"[{label}] the results file is complete")
         print(f"     ({label}: the whole run took {1000 * (time.monotonic() - started):.0f} ms)")
 

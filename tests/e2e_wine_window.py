@@ -272,9 +272,13 @@ def no_display_run(arguments=()):
         hint = err[len(first):]
         expect(err.startswith(first) and done.stdout == b"",
                f"[{label}] the device's error line first ({done.stdout!r} {done.stderr!r})")
-        expect(hint.startswith(b"natspline: ") and hint.count(b"\n") == 1 and b"--png" in hint
-               and b"SPLINE_PLOT_PNG" in hint,
-               f"[{label}] then one hint naming --png and SPLINE_PLOT_PNG ({hint!r})")
+        # The way to a picture where the run was started: the dialogue's variable, the command
+        # line's option.
+        way = b"--png FILE" if arguments else b"SPLINE_PLOT_PNG=FILE"
+        other = b"SPLINE_PLOT_PNG" if arguments else b"--png"
+        expect(hint.startswith(b"natspline: no display") and hint.count(b"\n") == 1
+               and hint.endswith(b": " + way + b"\n") and other not in hint,
+               f"[{label}] then one line: no display, {way.decode()} ({hint!r})")
         expect(work.read("res.txt") == expected("results"), f"[{label}] the results file is complete")
 
 

@@ -56,6 +56,11 @@ def main():
     for name in sorted(set(re.findall(r"\bSIG[A-Z0-9]+\b", comment))):
         if name not in exit_status:
             failures.append("EXIT STATUS does not name %s" % name)
+    # --eval's digits: a decimal tie is rounded away from zero, unlike printf's %.14g.
+    eval_entry = page.split(".BI \\-\\-eval", 1)[-1].split(".TP", 1)[0]
+    if not re.search(r"halfway between two 14\\-digit decimals is rounded\s+away from zero",
+                     eval_entry):
+        failures.append("the --eval entry does not say that a decimal tie is rounded away from zero")
     if len(codes) < 20:
         failures.append("only %d codes read from %s" % (len(codes), limits_path))
     for name, code in sorted(codes.items(), key=lambda item: item[1]):

@@ -30,6 +30,9 @@ import time
 import zipfile
 from xml.etree import ElementTree
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import environment  # noqa: E402
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\natspline"
 MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\natspline"
@@ -70,10 +73,11 @@ class Wine:
         self.prefix = os.path.join(work, "prefix")
         home = os.path.join(work, "home")
         os.makedirs(home)
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", HOME=home,
-                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-            self.env.pop(name, None)
+        # The environment the tests mean (no display, no terminal's names), the plot's place left
+        # to the program.
+        self.env = environment(WINEPREFIX=self.prefix, WINEDEBUG="-all", HOME=home,
+                               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+                               SPLINE_PLOT_IN=None)
 
     def run(self, args, cwd=None, stdin=b"", timeout=120):
         return subprocess.run(["wine"] + args, env=self.env, cwd=cwd, input=stdin,
@@ -204,6 +208,19 @@ def main():
     started = time.monotonic()
     sample = read(os.path.join(SOURCE, "sample", "nodes.dat"))
 
+    # --- The documented commands under wine ------------------------------------------------------
+    # docs/windows.md's block that installs, runs and uninstalls under wine keeps to a prefix and a
+    # home of its own, with wine's menu builder off, as this test does (else the sample lands in the
+    # real home and a dead menu entry stays after the uninstall).
+    docs = open(os.path.join(SOURCE, "docs", "windows.md"), encoding="utf-8").read()
+    blocks = [b for b in re.findall(r"(?m)(?:^    .*\n)+", docs) if "wine " in b and "/S" in b]
+    block = blocks[0] if blocks else ""
+    check("docs/windows.md's wine commands set WINEPREFIX and HOME inside the build, and "
+          "winemenubuilder.exe=d, before the first wine",
+          block != "" and all(re.search(p, block.split("wineboot")[0]) for p in (
+              r"WINEPREFIX=\$PWD/build-win/", r"HOME=\$PWD/build-win/",
+              r"WINEDLLOVERRIDES='[^']*winemenubuilder\.exe=d")), block[:300])
+
     # --- The packages --------------------------------------------------------------------------
     config = open(os.path.join(build, "CPackConfig.cmake")).read()
     version = cpack_value(config, "CPACK_PACKAGE_VERSION")
@@ -223,9 +240,20 @@ def main():
     check("the zip holds %s/ with %s" % (name, ", ".join(sorted(ZIP_FILES))),
           set(entries) == {name + "/" + f for f in ZIP_FILES}, "it holds " + ", ".join(sorted(entries)))
     zipped = {f: entries.get(name + "/" + f, b"") for f in ZIP_FILES}
-    readme, licence = read(os.path.join(SOURCE, "README.md")), read(os.path.join(SOURCE, "LICENSE"))
-    check("its README.txt is README.md in UTF-8 with a byte order mark and CR LF",
-          zipped["README.txt"] == b"\xef\xbb\xbf" + crlf(readme) and b"\r\n" in zipped["README.txt"])
+    readme = read(os.path.join(SOURCE, "packaging", "windows", "README.txt"))
+    licence = read(os.path.join(SOURCE, "LICENSE"))
+    check("its README.txt is the Windows user's (packaging/windows/README.txt) in UTF-8 with a "
+          "byte order mark and CR LF",
+          zipped["README.txt"] == b"\xef\xbb\xbf" + crlf(readme) and b"\r\n" in zipped["README.txt"]
+          and b"\r\n" not in readme)
+    # What a Windows user reads: how to start it there, the dialogue, the window, a results file,
+    # the uninstall; nothing of the developers' Linux commands.
+    text = zipped["README.txt"].decode("utf-8-sig", "replace")
+    wanted = ("Start menu", "natspline nodes.dat results.txt", "plot", "Uninstall")
+    check("the README.txt is the Windows user's: %d lines, it says %s, no 'scripts/'"
+          % (text.count("\n"), ", ".join(wanted)),
+          all(w in text for w in wanted) and "scripts/" not in text and text.count("\n") < 120,
+          text[:200])
     check("its LICENSE.txt is LICENSE with CR LF",
           zipped["LICENSE.txt"] == crlf(licence) and b"\r\n" in zipped["LICENSE.txt"])
     check("its nodes.dat is sample/nodes.dat", zipped["nodes.dat"] == sample)
@@ -273,7 +301,8 @@ def main():
         link = os.path.join(start_menu, "natspline.lnk")
         linux_results = os.path.join(work, "linux.txt")
         subprocess.run([linux_program, os.path.join(SOURCE, "sample", "nodes.dat"), linux_results],
-                       check=True, stdin=subprocess.DEVNULL, capture_output=True)
+                       check=True, stdin=subprocess.DEVNULL, capture_output=True,
+                       env=environment())
 
         # --- Installed -------------------------------------------------------------------------
         result, seconds = wine.timed([setup, "/S"])
