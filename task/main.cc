@@ -22,13 +22,13 @@
 #include "task/command_line.h"
 #include "task/program.h"
 #ifdef _WIN32
-#include "platform/console_windows.h"
-#include "platform/graphics_windows.h"
-#include "platform/text_file_windows.h"
+#include "platform/windows/console_windows.h"
+#include "platform/windows/graphics_windows.h"
+#include "platform/windows/text_file_windows.h"
 #else
-#include "platform/console_terminal.h"
-#include "platform/graphics_sdl.h"
-#include "platform/text_file_system.h"
+#include "platform/posix/console_terminal.h"
+#include "platform/posix/graphics_sdl.h"
+#include "platform/posix/text_file_posix.h"
 #endif
 
 namespace {
@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
   check_named_files(line, files);
   if (line.action == CommandLine::HELP || line.action == CommandLine::VERSION) {
     std::string text = line.action == CommandLine::HELP ? usage_text() : version_line();
-    return write_all(STANDARD_OUTPUT, text.data(), text.size()) == 0 ? EXIT_NORMAL
+    return write_standard(STANDARD_OUTPUT, text.data(), text.size()) == 0 ? EXIT_NORMAL
                                                                      : RUNTIME_DISK_WRITE;
   }
   if (line.action == CommandLine::USAGE_ERROR) {
-    write_all(STANDARD_ERROR, line.error.data(), line.error.size());
+    write_standard(STANDARD_ERROR, line.error.data(), line.error.size());
     return EXIT_USAGE;
   }
   RunRequest& request = line.request;
