@@ -5,10 +5,11 @@ Layers: platform <- spline <- screens <- task. A file of a layer includes only i
 the layers to its left. Inside platform/, each system's realizations live in a folder of its own
 (platform/posix/, platform/windows/, platform/web/); outside a system's folder no file includes
 that system's headers (<unistd.h>, <windows.h>, <SDL.h>, X11's, Wayland's, <emscripten.h>, ...)
-nor a header of that folder; a system's folder includes no other system's. Above platform/, no
+nor a header of that folder; a system's folder includes no other system's. A system's
+entry (task/devices_SYSTEM.cc) includes only its own system's. Above platform/, no
 file includes a realization's header (a system's folder, platform/*_memory.h, *_headless.h,
 system_text_files.h), but the files that choose the devices: the program's entry and the
-in-process run. Tests and benchmarks may include any layer.
+in-process run (task/devices_*.cc, task/computing_run.cc). Tests and benchmarks may include any layer.
 
 Prints each include that breaks the rule and fails when there is one.
 
@@ -37,7 +38,7 @@ QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 ANGLED = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.MULTILINE)
 REALIZATION = re.compile(r"^platform/(?:(?:posix|windows|web)/.*|[a-z_]+_(?:memory|headless)\.h"
                          r"|system_text_files\.h)$")
-CHOOSE_DEVICES = {"task/main.cc", "task/computing_run.cc"}
+CHOOSE_DEVICES = {"task/main.cc", "task/devices.h", "task/computing_run.cc"} | {f"task/devices_{s}.cc" for s in SYSTEMS}
 
 
 def product_sources(root):
@@ -50,6 +51,8 @@ def product_sources(root):
 def system_of(name):
     """The system whose folder holds the file (platform/posix/x.cc: posix), or None."""
     parts = name.split("/")
+    if len(parts) == 2 and parts[0] == "task" and parts[1].startswith("devices_"):
+        return parts[1][len("devices_"):-len(".cc")] if parts[1].endswith(".cc") else None
     if len(parts) > 2 and parts[0] == "platform" and parts[1] in SYSTEMS:
         return parts[1]
     return None
@@ -70,13 +73,13 @@ def check(root):
             if folder in LAYERS and folder not in LAYERS[: rank + 1]:
                 broken.append(f"{name} includes {folder}/")
             other = system_of(header)
-            if other is not None and other != own and not chooser:
+            if other is not None and other != own:
                 broken.append(f"{name} includes {other}'s realization {header}")
             elif rank > 0 and not chooser and REALIZATION.match(header):
                 broken.append(f"{name} includes the realization {header}")
         for header in ANGLED.findall(text):
             for system, pattern in SYSTEM_HEADERS.items():
-                if pattern.search(header) and system != own and not chooser:
+                if pattern.search(header) and system != own:
                     broken.append(f"{name} includes {system}'s <{header}>")
     return checked, broken
 
@@ -96,6 +99,10 @@ def plant(root):
         ("task/loading.cc", '#include "platform/system_text_files.h"', "the realization"),
         ("task/loading.cc", "#include <emscripten.h>", "web's <emscripten.h>"),
         ("spline/spline.cc", '#include "screens/plot.h"', "includes screens/"),
+        ("task/devices_posix.cc", '#include "platform/windows/console_windows.h"',
+         "windows's realization"),
+        ("task/devices_windows.cc", "#include <unistd.h>", "posix's <unistd.h>"),
+        ("task/main.cc", "#include <unistd.h>", "posix's <unistd.h>"),
     ]
     missed = 0
     for file, line, expected in plants:

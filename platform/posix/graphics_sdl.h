@@ -20,19 +20,6 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SdlLibrary;
 
-// Where the plot may show when graphics mode is on: a window, else the console's terminal
-// (automatic), a window only, the terminal only.
-enum class PlotIn { automatic, window, terminal };
-
-// Where the window may open, as the program's entry finds it in the environment.
-struct WindowSettings {
-  bool display_named = false;  // a display (or, for tests, an SDL video driver) is named
-  bool wayland_named = false;  // a Wayland display is named: tried after X
-  std::string trace_path;      // not empty: "presented <CLOCK_MONOTONIC ns>" appended per frame
-  PlotIn plot_in = PlotIn::automatic;
-  bool multiplexer = false;    // the terminal is a multiplexer's (tmux, screen): no pictures reach through
-};
-
 class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
                     public PictureSource {
  public:

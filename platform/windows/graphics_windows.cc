@@ -81,10 +81,15 @@ int windows_window_character(wchar_t unit) {
   return cp866_from_unicode(static_cast<char32_t>(unit));
 }
 
-WindowsGraphics::WindowsGraphics(Console& console, PictureFiles pictures, bool window,
-                                 std::string trace_path)
-    : MemoryGraphics(console, std::move(pictures)), window_allowed_(window) {
-  if (!trace_path.empty() && !utf16_name(trace_path, trace_path_)) trace_path_.clear();
+WindowsGraphics::WindowsGraphics(Console& console, Messages& messages, PictureFiles pictures,
+                                 const WindowSettings& settings)
+    : MemoryGraphics(console, std::move(pictures)),
+      messages_(messages),
+      window_allowed_(settings.window_wanted && settings.plot_in != PlotIn::terminal) {
+  if (!settings.trace_path.empty() && !utf16_name(settings.trace_path, trace_path_)) {
+    trace_path_.clear();
+    messages_.warning("SPLINE_PLOT_TRACE is no UTF-8 name: no frame trace");
+  }
 }
 
 WindowsGraphics::~WindowsGraphics() { destroy_window(); }
@@ -136,8 +141,9 @@ bool WindowsGraphics::make_window() {
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   window_class.lpszClassName = WINDOW_CLASS;
-  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return false;
+  }
   RECT work{0, 0, GRAPHICS_WIDTH, GRAPHICS_HEIGHT};
   if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) work = RECT{0, 0, 0, 0};
   RECT frame{0, 0, GRAPHICS_WIDTH, GRAPHICS_HEIGHT};

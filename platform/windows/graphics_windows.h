@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graphics_memory.h"
+#include "platform/messages.h"
 
 // The pure parts, for tests.
 // The largest whole factor (at least 1) by which a window whose frame (borders and title bar)
@@ -40,10 +41,12 @@ int windows_window_character(wchar_t unit);
 
 class WindowsGraphics : public MemoryGraphics, public KeySource {
  public:
-  // pictures: see MemoryGraphics. window: a window may open (else the plot is only drawn in
-  // memory for its pictures). trace_path, not empty: "presented <ns>" appended for each frame
-  // painted (the performance counter's time), for tests.
-  WindowsGraphics(Console& console, PictureFiles pictures, bool window, std::string trace_path);
+  // pictures: see MemoryGraphics. A window may open where the run waits for a key and the plot is
+  // not to be on the terminal (else the plot is only drawn in memory for its pictures); messages:
+  // the device's notes. settings.trace_path, not empty:
+  // "presented <ns>" appended for each frame painted (the performance counter's time), for tests.
+  WindowsGraphics(Console& console, Messages& messages, PictureFiles pictures,
+                  const WindowSettings& settings);
   ~WindowsGraphics() override;
 
   // Keys pressed in the window since it opened, in order. Closing the window counts as a key
@@ -69,6 +72,7 @@ class WindowsGraphics : public MemoryGraphics, public KeySource {
   // A key down taken from the queue: its key for the wait (its character message taken too).
   int key_of(const MSG& message);
 
+  Messages& messages_;
   bool window_allowed_;
   std::wstring trace_path_;
   HWND window_ = nullptr;
