@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp866.h"
 #include "platform/last_nets.h"
 #include "platform/limits.h"
 #include "platform/run_end.h"
@@ -188,61 +187,6 @@ int errno_for_system_error(unsigned long system_error) {
     default:
       return EIO;
   }
-}
-
-bool utf16_name(const std::string& name, std::wstring& wide) {
-  wide.clear();
-  if (name.empty()) return true;
-  if (std::memchr(name.data(), '\0', name.size()) != nullptr) return false;
-  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
-                                 static_cast<int>(name.size()), nullptr, 0);
-  if (size <= 0) return false;
-  wide.resize(static_cast<size_t>(size));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
-                             static_cast<int>(name.size()), wide.data(), size) == size;
-}
-
-std::string utf8_text(const wchar_t* text, size_t length) {
-  if (length == 0) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
-                                 nullptr);
-  if (size <= 0) return {};
-  std::string utf8(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
-                      nullptr);
-  return utf8;
-}
-
-std::wstring console_text(const char* bytes, size_t length, bool cp866, std::string& carry) {
-  std::wstring out;
-  if (cp866) {
-    for (size_t i = 0; i < length; ++i)
-      out += static_cast<wchar_t>(cp866_to_unicode(static_cast<unsigned char>(bytes[i])));
-    return out;
-  }
-  std::string text = carry;
-  text.append(bytes, length);
-  carry.clear();
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-  size_t left = text.size();
-  while (left > 0) {
-    Utf8Sequence sequence = decode_utf8(at, left);
-    if (sequence.status == Utf8Sequence::INCOMPLETE) {
-      carry.assign(reinterpret_cast<const char*>(at), left);
-      break;
-    }
-    size_t used = sequence.length > 0 ? sequence.length : 1;
-    char32_t code_point = sequence.status == Utf8Sequence::COMPLETE ? sequence.code_point : 0xFFFD;
-    if (code_point > 0xFFFF) {
-      out += static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
-      out += static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<wchar_t>(code_point);
-    }
-    at += used;
-    left -= used;
-  }
-  return out;
 }
 
 int write_standard(int stream, const char* text, size_t length) {

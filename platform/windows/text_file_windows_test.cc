@@ -176,6 +176,35 @@ TEST(WindowsFiles, UTF8NamesReachTheSystemAsUTF16) {
   EXPECT_FALSE(utf16_name(std::string("a\0b", 3), wide));
 }
 
+// The names' conversions are the system's own: the same UTF-16 for every name the system takes,
+// the same refusal for bytes it refuses, the same UTF-8 back (unpaired surrogates as U+FFFD).
+TEST(WindowsFiles, NameConversionsAgreeWithTheSystems) {
+  const std::string names[] = {"nodes.dat", "\xD1\x83\xD0\xB7\xD0\xBB\xD1\x8B", "\xE2\x84\x96",
+                               "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "a\x80", "\xD0", "\xC0\xAF",
+                               "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xF8\x88\x80\x80\x80"};
+  for (const std::string& name : names) {
+    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
+                                   static_cast<int>(name.size()), nullptr, 0);
+    std::wstring system(size > 0 ? static_cast<size_t>(size) : 0, L'\0');
+    if (size > 0)
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
+                          system.data(), size);
+    std::wstring ours;
+    EXPECT_EQ(utf16_name(name, ours), size > 0) << name;
+    EXPECT_EQ(ours, system) << name;
+  }
+  const std::wstring texts[] = {L"plain", L"\x0434\x2116", L"\xD83D\xDE00", L"a\xD800z", L"\xDC00",
+                                L"\xDC00\xD800", L"\xD800"};
+  for (const std::wstring& text : texts) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+    std::string system(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), system.data(), size,
+                        nullptr, nullptr);
+    EXPECT_EQ(utf8_text(text.data(), text.size()), system);
+  }
+}
+
 TEST(WindowsFiles, FailuresAreTheTablesErrorsWithTheSystemsReason) {
   Folder folder;
   CreateDirectoryA((folder / "sub").c_str(), nullptr);
