@@ -138,12 +138,7 @@ bool SdlGraphics::open_screen() {
   }
   SDL_Rect desktop;
   scale_ = 1;
-  if (sdl_->GetDisplayUsableBounds(0, &desktop) == 0) {
-    int across = desktop.w / GRAPHICS_WIDTH;
-    int down = desktop.h / GRAPHICS_HEIGHT;
-    scale_ = across < down ? across : down;
-    if (scale_ < 1) scale_ = 1;
-  }
+  if (sdl_->GetDisplayUsableBounds(0, &desktop) == 0) scale_ = window_scale(desktop.w, desktop.h, 0, 0);
   // The presentation path, chosen once: on x11 the window surface with no GL context (the first
   // frame in 2 ms rather than 60); elsewhere (Wayland has no framebuffer of its own in SDL 2.26)
   // a streaming texture through the renderer SDL gives.
@@ -233,7 +228,7 @@ void SdlGraphics::present() {
   }
   if (trace_fd_ >= 0) {
     char line[64];
-    int length = std::snprintf(line, sizeof line, "presented %lld\n", monotonic_nanoseconds());
+    int length = frame_trace_line(line, monotonic_nanoseconds());
     if (::write(trace_fd_, line, static_cast<size_t>(length)) < 0) {
       // A trace that cannot be written changes nothing of the run.
     }

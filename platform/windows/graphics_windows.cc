@@ -26,13 +26,6 @@ long long counter_nanoseconds() {
 }
 }  // namespace
 
-int windows_window_scale(long work_width, long work_height, long frame_width, long frame_height) {
-  long across = (work_width - frame_width) / GRAPHICS_WIDTH;
-  long down = (work_height - frame_height) / GRAPHICS_HEIGHT;
-  long scale = across < down ? across : down;
-  return scale < 1 ? 1 : static_cast<int>(scale);
-}
-
 void windows_screen_bitmap(const Rgb palette[16], WindowsScreenBitmap& bitmap) {
   std::memset(&bitmap, 0, sizeof bitmap);
   bitmap.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -151,7 +144,7 @@ bool WindowsGraphics::make_window() {
   long frame_width = (frame.right - frame.left) - GRAPHICS_WIDTH;
   long frame_height = (frame.bottom - frame.top) - GRAPHICS_HEIGHT;
   long work_width = work.right - work.left, work_height = work.bottom - work.top;
-  scale_ = windows_window_scale(work_width, work_height, frame_width, frame_height);
+  scale_ = window_scale(work_width, work_height, frame_width, frame_height);
   long width = GRAPHICS_WIDTH * scale_ + frame_width;
   long height = GRAPHICS_HEIGHT * scale_ + frame_height;
   long left = work.left + (work_width - width) / 2, top = work.top + (work_height - height) / 2;
@@ -196,7 +189,7 @@ void WindowsGraphics::paint() {
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (trace != INVALID_HANDLE_VALUE) {
       char line[64];
-      int length = std::snprintf(line, sizeof line, "presented %lld\n", counter_nanoseconds());
+      int length = frame_trace_line(line, counter_nanoseconds());
       DWORD written = 0;
       WriteFile(trace, line, static_cast<DWORD>(length), &written, nullptr);  // a failed trace changes nothing
       CloseHandle(trace);

@@ -12,10 +12,7 @@
 #include "platform/graphics_memory.h"
 #include "platform/messages.h"
 
-// The pure parts, for tests.
-// The largest whole factor (at least 1) by which a window whose frame (borders and title bar)
-// takes frame_width x frame_height shows the 640x480 screen inside a work area of that size.
-int windows_window_scale(long work_width, long work_height, long frame_width, long frame_height);
+// The pure parts, for tests (the window's scale: window_scale, platform/graphics_memory.h).
 
 // The screen as a device-independent bitmap: 640x480, 8 bits a pixel (the colour indices as they
 // are), top row first, the 16 colours shown.

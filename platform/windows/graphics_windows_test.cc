@@ -1,4 +1,4 @@
-// The Windows window's pure parts: the scale the work area takes, the screen's bitmap and its
+// The Windows window's pure parts: the screen's bitmap and its
 // painting (through GDI into a bitmap in memory, read back pixel by pixel), and what keys mean.
 #include "platform/windows/graphics_windows.h"
 
@@ -10,29 +10,6 @@
 #include "platform/limits.h"
 
 namespace {
-TEST(WindowsWindowScale, TheLargestWholeFactorInsideTheWorkArea) {
-  struct Case {
-    long work_width, work_height, frame_width, frame_height;
-    int expected;
-  };
-  const Case cases[] = {
-      {1024, 768, 6, 29, 1},     // 2x would be 1286 wide
-      {1600, 1200, 6, 29, 2},
-      {1286, 989, 6, 29, 2},     // 2x with its frame fits exactly
-      {1285, 989, 6, 29, 1},     // one pixel too narrow
-      {1286, 988, 6, 29, 1},     // one pixel too low
-      {3840, 2120, 16, 39, 4},   // a 4K screen less a taskbar: the height decides
-      {2560, 1400, 16, 39, 2},   // 3x across, 2x down
-      {800, 600, 6, 29, 1},
-      {640, 480, 6, 29, 1},      // too small even for 1x: still 1x
-      {0, 0, 6, 29, 1},          // no work area reported
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(windows_window_scale(c.work_width, c.work_height, c.frame_width, c.frame_height),
-              c.expected)
-        << c.work_width << "x" << c.work_height;
-}
-
 // A palette whose 16 colours all differ from the standard one at index 0 (a blue background).
 void test_palette(Rgb palette[16]) {
   for (int i = 0; i < 16; ++i) palette[i] = STANDARD_PALETTE[i];
