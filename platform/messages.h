@@ -37,7 +37,7 @@ class Messages {
     return describe_ != nullptr ? describe_(at_, error, fault) : std::string();
   }
 
-  // Every line so far, each as "spline: LINE" with its LF.
+  // Every line so far, each as "natspline: LINE" with its LF (PROGRAM_NAME, platform/limits.h).
   std::string text() const;
   bool empty() const { return lines_.empty(); }
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 // The console of the run: its input and screen buffer, and the input mode, output mode, colours
-// and cursor to give back. Kept once the console is raw, forgotten before the saved modes go
+// and cursor to give back. Kept before the console turns raw, forgotten before the saved modes go
 // back: a crash while the console is raw finds what to give back, and none after the end does.
 void keep_console(HANDLE input, DWORD input_mode, HANDLE output, DWORD output_mode,
                   WORD attributes, const CONSOLE_CURSOR_INFO& cursor);
