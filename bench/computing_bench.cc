@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/text_file_memory.h"
-#include "platform/text_file_system.h"
+#include "platform/system_text_files.h"
 #include "spline/spline.h"
 #include "task/computing_run.h"
 #include "task/decimal.h"

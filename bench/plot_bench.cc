@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console_headless.h"
-#include "platform/text_file_system.h"
+#include "platform/system_text_files.h"
 #include "platform/graphics_memory.h"
 #include "screens/plot.h"
 #include "task/run_task.h"

@@ -16,6 +16,23 @@ struct PictureFiles {
   bool any() const { return !png.empty() || !svg.empty(); }
 };
 
+// Where the plot may show when graphics mode is on: a window, else the console's terminal
+// (automatic), a window only, the terminal only.
+enum class PlotIn { automatic, window, terminal };
+
+// Where the window may open, as the settings of the run have it (task/settings.h), for every
+// system's window.
+struct WindowSettings {
+  bool display_named = false;  // POSIX: a display (or, for tests, an SDL video driver) is named
+  bool wayland_named = false;  // POSIX: a Wayland display is named: tried after X
+  std::string trace_path;      // not empty: "presented <monotonic clock's ns>" appended per frame
+  PlotIn plot_in = PlotIn::automatic;
+  bool multiplexer = false;    // the terminal is a multiplexer's (tmux, screen): no pictures reach through
+  bool window_wanted = false;  // the run waits for a key after the plot (the dialogue, --plot)
+  std::string display_name{};  // POSIX: the display named, as its variable says it ("DISPLAY=:1")
+  std::string sdl_library{};   // POSIX, for tests: the SDL library to load (empty: the system's)
+};
+
 class Graphics {
  public:
   virtual ~Graphics() = default;

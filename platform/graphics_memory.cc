@@ -1,5 +1,7 @@
 #include "platform/graphics_memory.h"
 
+#include <cstdio>
+
 #include <cerrno>
 
 #include <cstring>
@@ -132,4 +134,15 @@ Rgb MemoryGraphics::shown(int x, int y) const {
 void MemoryGraphics::shown_palette(Rgb palette[16]) const {
   for (int i = 0; i < 16; ++i) palette[i] = STANDARD_PALETTE[i];
   palette[0] = STANDARD_PALETTE[background_];
+}
+
+int window_scale(long usable_width, long usable_height, long frame_width, long frame_height) {
+  long across = (usable_width - frame_width) / GRAPHICS_WIDTH;
+  long down = (usable_height - frame_height) / GRAPHICS_HEIGHT;
+  long scale = across < down ? across : down;
+  return scale < 1 ? 1 : static_cast<int>(scale);
+}
+
+int frame_trace_line(char (&line)[64], long long nanoseconds) {
+  return std::snprintf(line, sizeof line, "presented %lld\n", nanoseconds);
 }

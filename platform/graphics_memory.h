@@ -28,6 +28,12 @@ struct DrawnLine {
 // that a terminal's last screen above it stays in view.
 std::string graphics_failure_hint(const std::string& reason, const PictureFiles& pictures);
 
+// What every window that shows the memory screen shares: the largest whole factor by which the
+// screen and the window's frame fit the usable area (1 at least, also when none is known), and the
+// line of the frame trace for tests ("presented <ns>\n", its length returned).
+int window_scale(long usable_width, long usable_height, long frame_width, long frame_height);
+int frame_trace_line(char (&line)[64], long long nanoseconds);
+
 class MemoryGraphics : public Graphics {
  public:
   // pictures: written when graphics mode is left; one that cannot be written ends the run with

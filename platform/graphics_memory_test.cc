@@ -13,6 +13,32 @@
 #include "tests/test_support.h"
 
 namespace {
+TEST(WindowScale, TheLargestWholeFactorInsideTheUsableArea) {
+  struct Case {
+    long work_width, work_height, frame_width, frame_height;
+    int expected;
+  };
+  const Case cases[] = {
+      {1024, 768, 6, 29, 1},     // 2x would be 1286 wide
+      {1600, 1200, 6, 29, 2},
+      {1286, 989, 6, 29, 2},     // 2x with its frame fits exactly
+      {1285, 989, 6, 29, 1},     // one pixel too narrow
+      {1286, 988, 6, 29, 1},     // one pixel too low
+      {3840, 2120, 16, 39, 4},   // a 4K screen less a taskbar: the height decides
+      {2560, 1400, 16, 39, 2},   // 3x across, 2x down
+      {800, 600, 6, 29, 1},
+      {640, 480, 6, 29, 1},      // too small even for 1x: still 1x
+      {0, 0, 6, 29, 1},          // no work area reported
+      {1920, 1080, 0, 0, 2},     // a desktop's usable bounds, no frame (the SDL window)
+      {1280, 960, 0, 0, 2},      // 2x exactly
+      {1279, 960, 0, 0, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window_scale(c.work_width, c.work_height, c.frame_width, c.frame_height),
+              c.expected)
+        << c.work_width << "x" << c.work_height;
+}
+
 // A console that counts what graphics asks of it.
 class CountingConsole : public ScriptedConsole {
  public:

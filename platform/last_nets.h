@@ -1,6 +1,6 @@
 // The last nets of a run, for what comes without a caller: signal handlers that note requests, the
-// terminal given back on a stop and taken again on continue, at an exit() inside a library, and
-// when the X display is lost. They use the program's one static record; nothing here fails.
+// terminal given back on a stop and taken again on continue, at an exit() inside a library (the X
+// display's loss: platform/posix/x11_nets.h). They use the program's one static record; nothing here fails.
 #pragma once
 
 #include <cstddef>
@@ -30,19 +30,6 @@ int termination_signal();  // 0 when none; else the signal's number
 // A stop and continue, or a resize, since the last call: the screen is to be drawn again.
 bool take_continue_noted();
 bool take_resize_noted();
-
-// After a window was made through SDL on X11: the X library's IO error handler (the display
-// connection lost) gives the terminal back, says so on standard error and ends the process with
-// EXIT_DISPLAY_LOST; its error handler ignores protocol errors (a request about a window already
-// gone), which are no lost display. False when the X library is not loaded.
-bool install_display_loss_net();
-// Before SDL starts on X11: loads the X library and installs the same error handler, so that SDL
-// takes it for the handler in place before its own, puts it back when it quits, and then closes
-// its connections (where a late protocol error is read). False without the X library.
-bool install_x_protocol_error_net();
-// The error handler installed, as the X library calls it: (Display*, XErrorEvent*).
-using XProtocolErrorHandler = int (*)(void* display, void* event);
-XProtocolErrorHandler x_protocol_error_handler();
 
 // Forgets every noted request: each run in one process starts with none (tests, fuzzers).
 void forget_noted_requests();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package build-package/spline_<version>_<arch>.deb (installs what is missing on
+# Builds the Debian package build-package/natspline_<version>_<arch>.deb (installs what is missing on
 # Debian 12 with `scripts/install-deps.sh run`: the build needs, dpkg-shlibdeps from dpkg-dev, and
 # file).
 set -euo pipefail

@@ -19,6 +19,12 @@ void append(Line& line, const char* text, size_t length) {
   line.length += length;
 }
 
+// A literal of the report's layout, its length known from its type.
+template <size_t N>
+void append(Line& line, const char (&text)[N]) {
+  append(line, text, N - 1);
+}
+
 template <size_t N>
 void append(Line& line, const Cp866Text<N>& text) {
   append(line, text.bytes, text.length);
@@ -46,7 +52,7 @@ void write_line(OutputFile& results, Line& line) {
     utf8[length++] = '\n';
     output_write(results, utf8, length);
   } else {
-    append(line, "\r\n", 2);
+    append(line, "\r\n");
     output_write(results, line.text, line.length);
   }
   if (results.error != 0)
@@ -118,13 +124,13 @@ void write_title_lines(OutputFile& results) {
 
 void write_node_row(OutputFile& results, int k, Real x, Real f) {
   Line line;
-  append(line, "     X[", 7);
+  append(line, "     X[");
   append_index(line, k);
-  append(line, "]=", 2);
+  append(line, "]=");
   append_real(line, x, 2);
-  append(line, "  F[", 4);
+  append(line, "  F[");
   append_index(line, k);
-  append(line, "]=", 2);
+  append(line, "]=");
   append_real(line, f, 2);
   write_line(results, line);
 }
@@ -138,21 +144,21 @@ void write_coefficient_heading(OutputFile& results) {
 
 void write_coefficient_row(OutputFile& results, int i, Real A, Real b, Real c, Real d) {
   Line line;
-  append(line, "A[", 2);
+  append(line, "A[");
   append_index(line, i);
-  append(line, "]= ", 3);
+  append(line, "]= ");
   append_real(line, A, 3);
-  append(line, "  b[", 4);
+  append(line, "  b[");
   append_index(line, i);
-  append(line, "]=", 2);
+  append(line, "]=");
   append_real(line, b, 3);
-  append(line, "  c[", 4);
+  append(line, "  c[");
   append_index(line, i);
-  append(line, "]=  ", 4);
+  append(line, "]=  ");
   append_real(line, c, 3);
-  append(line, "  d[", 4);
+  append(line, "  d[");
   append_index(line, i);
-  append(line, "]=  ", 4);
+  append(line, "]=  ");
   append_real(line, d, 3);
   write_line(results, line);
 }

@@ -287,6 +287,18 @@ def command_line(arguments, stdin, code, stdout, stderr, created):
         expect_folder(work, before, created)
 
 
+@case("command line: a bad SPLINE_PLOT_IN is a warning on every system, the run as with auto")
+def bad_plot_in():
+    for value in ("bogus", "Window"):
+        with folder() as work:
+            before = snapshot(work)
+            done = run(work, "nodes.dat", "r.txt", env=environment(SPLINE_PLOT_IN=value))
+            expect_run(done, EXIT_NORMAL, b"",
+                       b"natspline: warning: SPLINE_PLOT_IN='%s' is none of auto, window, "
+                       b"terminal: auto\n" % value.encode(), "SPLINE_PLOT_IN=%s: " % value)
+            expect_folder(work, before, {"r.txt": ARC_REPORT})
+
+
 @case("command line: a read-only RESULTS file (as a user without override rights)")
 def read_only_results():
     if os.geteuid() == 0:

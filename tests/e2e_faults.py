@@ -980,7 +980,7 @@ WINDOWS_ENDS = [
                "parent: input mode, output mode, colours and cursor as before the run",
                "no file made; the console raw during the run",
                [("e2e_wine_console.py", "Ctrl-C at a prompt on wine's console"),
-                ("platform/last_nets_windows_test.cc",
+                ("platform/windows/last_nets_windows_test.cc",
                  "WindowsConsoleEnd.CtrlCAtThePromptEndsWith255AndGivesTheConsoleBack")]),
     WindowsEnd("Ctrl-Break at a prompt",
                "not run: under wine 8 GenerateConsoleCtrlEvent fails on its console "
@@ -1003,7 +1003,7 @@ WINDOWS_ENDS = [
                "input mode, output mode, colours and cursor as before the child ran",
                "the same child without the crash net leaves the console raw, yellow on blue, "
                "the cursor hidden (so the check can fail)",
-               [("platform/last_nets_windows_test.cc",
+               [("platform/windows/last_nets_windows_test.cc",
                  "WindowsCrashNet.AccessViolationAtARawConsole")]),
 ]
 
@@ -1058,8 +1058,8 @@ console, tested under wine where wine can show them, follow in a table of their 
 WINDOWS_INTRODUCTION = """
 ## The ends on the Windows console
 
-`natspline.exe` on the Windows console (`platform/console_windows.cc`, the last nets in
-`platform/last_nets_windows.cc`), generated from the table `WINDOWS_ENDS` of the same file. The
+`natspline.exe` on the Windows console (`platform/windows/console_windows.cc`, the last nets in
+`platform/windows/last_nets_windows.cc`), generated from the table `WINDOWS_ENDS` of the same file. The
 console afterwards is what the test reads of it: under wine through the tmux pane that shows
 wine's console, or by the console calls of a process on the same console.
 """

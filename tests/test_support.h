@@ -8,11 +8,7 @@
 #include "platform/console.h"
 #include "platform/run_end.h"
 #include "platform/text_file.h"
-#ifdef _WIN32
-#include "platform/text_file_windows.h"
-#else
-#include "platform/text_file_system.h"
-#endif
+#include "platform/system_text_files.h"
 #include "spline/spline.h"
 
 // The file system as the program sees it, for the files of the tests.
