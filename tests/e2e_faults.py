@@ -635,22 +635,27 @@ FAULTS = [
               tested_in=[("e2e_pipe.py", "error 5: read-only results file keeps its content"),
                          ("e2e_command_line.py", "command line: a read-only RESULTS file "
                                                  "(as a user without override rights)")]),
-    elsewhere("Windows: a results file another program holds open",
-              "natspline.exe under wine, the results file opened by another handle that shares "
-              "nothing (a sharing violation)", RUNTIME_ACCESS_DENIED,
-              shown(legacy_line(5, PLACE_CREATE_RESULTS)),
-              "`natspline: cannot create 'r.txt': another program has it open (run-time error "
-              "005)` LF", "kept as it was", "— (the Windows files device)", [], [("platform/text_file_windows_test.cc", "WindowsFiles.AFileAnotherProgramHoldsOpenIsNamedSo")]),
-    elsewhere("Windows: a read-only picture",
-              "natspline.exe under wine, `--png h.png` where h.png is read-only (`attrib +r`; "
-              "under wine a file of mode 0444)", EXIT_PICTURE_REFUSED, "nothing",
-              "`natspline: cannot write the picture 'h.png': it is read-only` LF",
-              "complete: the picture is written after the report", "— (pipes)",
-              ["h.png keeps its bytes and its read-only attribute, as Windows refuses to replace "
-               "a read-only file (wine would replace it); the POSIX program replaces a 0444 "
-               "picture and keeps its mode"], [("platform/picture_file_windows_test.cc", "WindowsPictureFile.AReadOnlyFileIsNotReplaced"),
-              ("e2e_command_line.py",
-               "a read-only picture: the Windows program refuses it (73), as Windows does")]),
+    elsewhere(fault="Windows: a results file another program holds open",
+              how="natspline.exe under wine, the results file opened by another handle that "
+                  "shares nothing (a sharing violation)", code=RUNTIME_ACCESS_DENIED,
+              stdout=shown(legacy_line(5, PLACE_CREATE_RESULTS)),
+              stderr="`natspline: cannot create 'r.txt': another program has it open (run-time "
+                     "error 005)` LF", results="kept as it was",
+              terminal="— (the Windows files device)", also=[],
+              tested_in=[("platform/windows/text_file_windows_test.cc",
+                          "WindowsFiles.AFileAnotherProgramHoldsOpenIsNamedSo")]),
+    elsewhere(fault="Windows: a read-only picture",
+              how="natspline.exe under wine, `--png h.png` where h.png is read-only (`attrib +r`; "
+                  "under wine a file of mode 0444)", code=EXIT_PICTURE_REFUSED, stdout="nothing",
+              stderr="`natspline: cannot write the picture 'h.png': it is read-only` LF",
+              results="complete: the picture is written after the report", terminal="— (pipes)",
+              also=["h.png keeps its bytes and its read-only attribute, as Windows refuses to "
+                    "replace a read-only file (wine would replace it); the POSIX program replaces "
+                    "a 0444 picture and keeps its mode"],
+              tested_in=[("platform/windows/picture_file_windows_test.cc",
+                          "WindowsPictureFile.AReadOnlyFileIsNotReplaced"),
+                         ("e2e_command_line.py", "a read-only picture: the Windows program "
+                                                 "refuses it (73), as Windows does")]),
     elsewhere(fault="no file descriptor left for the results file",
               how="RLIMIT_NOFILE of 4: the input takes descriptor 3",
               code=RUNTIME_TOO_MANY_OPEN_FILES, stdout=shown(legacy_line(4, PLACE_CREATE_RESULTS)),
@@ -696,11 +701,11 @@ FAULTS = [
           also=[INPUT_INTACT], tested_in=None,
           run=lambda: appending_to_input(["nodes.dat", "r.txt"],
                                          {"nodes.dat": b"0 0\r\n1,5 1\r\n"})),
-    *[Fault("--eval's standard output the points file: " + label,
-            "`natspline %s`%s" % (command, why), RUNTIME_ACCESS_DENIED, VALUES_NOT_WRITTEN,
-            values_refused(what, name), NO_FILE, NO_TERMINAL,
-            [POINTS_INTACT, INPUT_INTACT, NOTHING_MADE], None,
-            lambda arguments=arguments, target=target, stdin_name=stdin_name,
+    *[Fault(fault="--eval's standard output the points file: " + label,
+            how="`natspline %s`%s" % (command, why), code=RUNTIME_ACCESS_DENIED, stdout=VALUES_NOT_WRITTEN,
+            stderr=values_refused(what, name), results=NO_FILE, terminal=NO_TERMINAL,
+            also=[POINTS_INTACT, INPUT_INTACT, NOTHING_MADE], tested_in=None,
+            run=lambda arguments=arguments, target=target, stdin_name=stdin_name,
             read_write=read_write: into_own_file(arguments, target, stdin_name, read_write))
       for label, command, why, arguments, target, stdin_name, read_write, what, name in (
           ("appended to", "--eval points.txt nodes.dat >> points.txt", "", ["--eval",
@@ -720,12 +725,12 @@ FAULTS = [
           ("read and written", "--eval points.txt nodes.dat 1<> points.txt",
            " (written from its start)", ["--eval", "points.txt", "nodes.dat"], "points.txt", None,
            True, "points file", "points.txt"))],
-    Fault("--eval's standard output the input data file",
-          "`natspline --eval points.txt nodes.dat >> nodes.dat`: the values would join the nodes",
-          RUNTIME_ACCESS_DENIED, VALUES_NOT_WRITTEN,
-          values_refused("input data file", "nodes.dat"), NO_FILE, NO_TERMINAL,
-          [POINTS_INTACT, INPUT_INTACT, NOTHING_MADE], None,
-          lambda: into_own_file(["--eval", "points.txt", "nodes.dat"], "nodes.dat")),
+    Fault(fault="--eval's standard output the input data file",
+          how="`natspline --eval points.txt nodes.dat >> nodes.dat`: the values would join the nodes",
+          code=RUNTIME_ACCESS_DENIED, stdout=VALUES_NOT_WRITTEN,
+          stderr=values_refused("input data file", "nodes.dat"), results=NO_FILE, terminal=NO_TERMINAL,
+          also=[POINTS_INTACT, INPUT_INTACT, NOTHING_MADE], tested_in=None,
+          run=lambda: into_own_file(["--eval", "points.txt", "nodes.dat"], "nodes.dat")),
     elsewhere(fault="the results name is the input data file, in the dialogue",
               how="the typed results name `nodes.dat`, `./nodes.dat`, through the parent folder, a "
                   "hard link, a symbolic link", code=RUNTIME_ACCESS_DENIED,
@@ -828,25 +833,25 @@ FAULTS = [
           code=EXIT_SIGNAL_BASE + signal.SIGTERM, stdout=TERMINAL_LINE, stderr=TERMINAL_QUIET,
           results=results_are("complete on disk: the headless run's", "whole"), terminal=RESTORED,
           also=[], tested_in=None, run=signal_in_key_wait(signal.SIGTERM)),
-    elsewhere("SIGTERM or SIGINT while the terminal's first reply is awaited",
-              "`natspline --plot nodes.dat out.txt` with no display on a pseudo-terminal of the "
+    elsewhere(fault="SIGTERM or SIGINT while the terminal's first reply is awaited",
+              how="`natspline --plot nodes.dat out.txt` with no display on a pseudo-terminal of the "
               "test's own that answers nothing; the signal once the questions are asked",
-              "%d (SIGTERM), %d (SIGINT: Ctrl-Break)" % (EXIT_SIGNAL_BASE + signal.SIGTERM,
+              code="%d (SIGTERM), %d (SIGINT: Ctrl-Break)" % (EXIT_SIGNAL_BASE + signal.SIGTERM,
                                                           EXIT_BREAK),
-              TERMINAL_LINE.text, "on the terminal: no line of natspline's (nothing of pictures)",
-              "complete", "modes as before the run (tcgetattr), the cursor shown", [], [("e2e_terminal_picture.py",
+              stdout=TERMINAL_LINE.text, stderr="on the terminal: no line of natspline's (nothing of pictures)",
+              results="complete", terminal="modes as before the run (tcgetattr), the cursor shown", also=[], tested_in=[("e2e_terminal_picture.py",
                "a signal while the first reply is awaited: its own end, no word of pictures")]),
-    elsewhere("a terminal reply that comes as the run ends",
-              "a pseudo-terminal of the test's own: the first reply sent once the run gives the "
+    elsewhere(fault="a terminal reply that comes as the run ends",
+              how="a pseudo-terminal of the test's own: the first reply sent once the run gives the "
               "terminal back (nothing answered within the 1 s wait, `--plot`, no display); the "
               "size replies sent once the last key is read",
-              "1 (no pictures); 0", "—", "—", "—",
-              "the reply read and dropped: a line typed after the run is all the next reader "
+              code="1 (no pictures); 0", stdout="—", stderr="—", results="—",
+              terminal="the reply read and dropped: a line typed after the run is all the next reader "
               "gets. The end waits for the replies of a round still unanswered, at most 100 ms; "
               "a reply later than that stays in the terminal's input, where the shell reads it "
               "as typed text (beyond the program's reach)",
-              ["with every question answered nothing is read at the end: keys typed after the "
-               "last key reach the next reader"], [("e2e_terminal_picture.py",
+              also=["with every question answered nothing is read at the end: keys typed after the "
+               "last key reach the next reader"], tested_in=[("e2e_terminal_picture.py",
                "a first reply that comes as the run ends is read, not left for the next program"),
               ("e2e_terminal_picture.py",
                "size replies that come after the last key are read, not left for the next "
@@ -860,27 +865,27 @@ FAULTS = [
                      "results file is complete`", results="complete: the headless run's",
               terminal="modes as before the run (tcgetattr and `stty -a`)", also=[],
               tested_in=[("e2e_ends.py", "display lost during the key wait")]),
-    elsewhere("a terminal's sizes beyond a real screen",
-              "the program on a pseudo-terminal of the test's own that answers XTSMGRAPHICS with "
+    elsewhere(fault="a terminal's sizes beyond a real screen",
+              how="the program on a pseudo-terminal of the test's own that answers XTSMGRAPHICS with "
               "2^31, `CSI 14 t` with 99999999999 or `CSI 16 t` with 9999999, or whose TIOCGWINSZ "
               "gives 65535x65535 pixels; a key after the picture",
-              EXIT_NORMAL, "— (the terminal)", "—", "—",
-              "modes as before the run", ["the size no size: the next source's picture, or 640x480"], [("e2e_terminal_picture.py",
+              code=EXIT_NORMAL, stdout="— (the terminal)", stderr="—", results="—",
+              terminal="modes as before the run", also=["the size no size: the next source's picture, or 640x480"], tested_in=[("e2e_terminal_picture.py",
                "a hostile terminal's sizes: bounded to a real screen, read by consistency")]),
-    elsewhere("a picture of 16000x12000 that the terminal does not read",
-              "the text area 16384x16384 (`CSI 14 t`), the test reading nothing once the picture "
+    elsewhere(fault="a picture of 16000x12000 that the terminal does not read",
+              how="the text area 16384x16384 (`CSI 14 t`), the test reading nothing once the picture "
               "has begun; a key, or SIGTERM",
-              "0 (the key), 143 (SIGTERM)", "— (the terminal)", "—", "—",
-              "modes as before the run; the picture cut short and ended (ST), the alternate "
-              "screen left", [], [("e2e_terminal_picture.py",
+              code="0 (the key), 143 (SIGTERM)", stdout="— (the terminal)", stderr="—", results="—",
+              terminal="modes as before the run; the picture cut short and ended (ST), the alternate "
+              "screen left", also=[], tested_in=[("e2e_terminal_picture.py",
                "a picture of 16000x12000 (a text area of 16384 pixels a side), the terminal not reading")]),
-    elsewhere("no libpng for a terminal with kitty's protocol",
-              "SPLINE_PNG_LIBRARY names a library that is not there; the terminal answers kitty's "
+    elsewhere(fault="no libpng for a terminal with kitty's protocol",
+              how="SPLINE_PNG_LIBRARY names a library that is not there; the terminal answers kitty's "
               "query, and DA1 with or without sixel",
-              "1 (no sixel), 0 (sixel, after a key)", "— (the terminal)",
-              "`natspline: the picture for kitty's protocol cannot be made: libpng cannot be loaded "
-              "(…)`, with `; it is shown in sixel` when it is", "—",
-              "modes as before the run", ["without sixel: the graphics failure line"], [("e2e_terminal_picture.py",
+              code="1 (no sixel), 0 (sixel, after a key)", stdout="— (the terminal)",
+              stderr="`natspline: the picture for kitty's protocol cannot be made: libpng cannot be loaded "
+              "(…)`, with `; it is shown in sixel` when it is", results="—",
+              terminal="modes as before the run", also=["without sixel: the graphics failure line"], tested_in=[("e2e_terminal_picture.py",
                "kitty's protocol without libpng: said, and sixel when the terminal has it")]),
     # --- Inputs that are not plain files --------------------------------------------------------
     Fault(fault="the input a FIFO",
