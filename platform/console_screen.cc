@@ -213,3 +213,26 @@ int ConsoleScreen::read_key() {
     if (key.kind == ConsoleKey::CHARACTER) return key.character;
   }
 }
+
+void ConsoleScreen::show_over_screen(const char* text, size_t length, int rows, int columns) {
+  int row = cursor_row();
+  write_over_screen(text, length);
+  if (row > rows || columns < CONSOLE_COLUMNS) {  // not all of it can be seen: repeat it later
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
+    keep_for_exit(text, length);
+  }
+}
+
+bool ConsoleScreen::key_from_source(ConsoleKey& key) {
+  if (key_source_ == nullptr) return false;
+  int source_key = key_source_->poll_key(0);
+  if (source_key == 0) key = {ConsoleKey::EXTENDED, 0};
+  else if (source_key > 0) key = {ConsoleKey::CHARACTER, static_cast<unsigned char>(source_key)};
+  return source_key >= 0;
+}
+
+void ConsoleScreen::drain_key_source() {
+  if (key_source_ == nullptr) return;
+  for (int i = 0; i < 64 && key_source_->poll_key(0) >= 0; ++i) {
+  }
+}

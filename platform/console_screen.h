@@ -61,6 +61,12 @@ class ConsoleScreen : public Console {
   size_t exit_text_length() const { return exit_text_length_; }
 
  protected:
+  // The rounds of every system console's key wait: how often the other key source (the window)
+  // is asked, and the longest wait after which noted requests (a signal, Ctrl-Break) are looked at
+  // again even when one came between the look and the wait.
+  static constexpr int KEY_SOURCE_ROUND_MS = 10;
+  static constexpr int IDLE_ROUND_MS = 200;
+
   // Waits for the next key. NONE when a signal ended the wait, so that noted requests are seen.
   virtual ConsoleKey next_key() = 0;
   virtual void discard_pending_keys() = 0;
@@ -71,6 +77,13 @@ class ConsoleScreen : public Console {
   // Writes text at the cursor as the process's standard output does: over the whole screen, in
   // the current colours, whatever the window.
   void write_over_screen(const char* text, size_t length);
+  // The same for the standard output of a console that shows rows x columns of the screen: what
+  // cannot all be seen there is kept to be shown again after the end.
+  void show_over_screen(const char* text, size_t length, int rows, int columns);
+  // A key of the other key source (the window) now, if it has one: true, with the key.
+  bool key_from_source(ConsoleKey& key);
+  // The other key source's pending keys dropped.
+  void drain_key_source();
   void keep_for_exit(const char* text, size_t length);
   void present_if_changed();
 

@@ -8,8 +8,24 @@ unsigned char cp866_from_unicode(char32_t code_point) {
   return cp866_detail::byte_of(code_point);
 }
 
-size_t cp866_to_utf8(unsigned char byte, char* out) {
-  char32_t cp = cp866_to_unicode(byte);
+namespace {
+constexpr char32_t CONTROL_GLYPHS[32] = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+constexpr char32_t DEL_GLYPH = U'\u2302';
+}  // namespace
+
+char32_t cp866_glyph(unsigned char byte) {
+  if (byte < 32) return CONTROL_GLYPHS[byte];
+  if (byte == 0x7F) return DEL_GLYPH;
+  return cp866_to_unicode(byte);
+}
+
+size_t cp866_to_utf8(unsigned char byte, char* out) { return utf8_of(cp866_to_unicode(byte), out); }
+
+size_t utf8_of(char32_t cp, char* out) {
   if (cp < 0x80) {
     out[0] = static_cast<char>(cp);
     return 1;

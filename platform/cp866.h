@@ -13,6 +13,14 @@ unsigned char cp866_from_unicode(char32_t code_point);
 // Appends the UTF-8 form of a code page 866 byte to out (1 to 3 bytes); returns the count.
 size_t cp866_to_utf8(unsigned char byte, char* out);
 
+// The glyph the screen shows for a code page 866 byte: the control characters 0-31 and DEL by the
+// glyphs of the screen's font (U+263A for 1, U+2302 for DEL), every other byte its character.
+// The one table of them for every console that shows cells.
+char32_t cp866_glyph(unsigned char byte);
+
+// The UTF-8 form of a code point below U+10000 into out (1 to 3 bytes); returns the count.
+size_t utf8_of(char32_t code_point, char* out);
+
 // UTF-8 of a whole code page 866 text into out (capacity bytes, NUL-terminated); returns its length.
 size_t cp866_text_to_utf8(const char* text, size_t length, char* out, size_t capacity);
 

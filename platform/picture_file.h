@@ -23,3 +23,21 @@
 // new file is removed and a file at path keeps its bytes; an exception of `write` passes
 // through, the new file removed.
 int write_picture_file(const std::string& path, const std::function<bool(std::FILE*)>& write);
+
+// What each system's picture files share.
+// Hands the stream to the writer, then flushes it, makes it durable through `durable` (when
+// given: 0, or the errno that says why not) and closes it, each with its check: 0, or the errno
+// of the first step that failed. The stream is closed in any case, also when the writer throws.
+int write_and_close(std::FILE* file, const std::function<bool(std::FILE*)>& write,
+                    const std::function<int()>& durable);
+
+// A new file's name, removed when it goes unless it was put in place (Name: the system's form of
+// a path; remove: the system's removal of it, called with a name that is not empty).
+template <typename Name, void (*remove)(const Name&)>
+struct TemporaryName {
+  Name path;
+  bool renamed = false;
+  ~TemporaryName() {
+    if (!renamed && !path.empty()) remove(path);
+  }
+};

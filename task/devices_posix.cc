@@ -19,7 +19,8 @@ int run_with_system_devices(CommandLine& line, const Settings& settings, SystemT
   if (isatty(STDIN_FILENO) && (request.dialogue || (request.key_wait && !line.input_is_standard)))
     terminal = TerminalConsole::open(request.dialogue);
   HeadlessConsole headless(files);
-  Console& console = terminal ? static_cast<Console&>(*terminal) : headless;
+  Console* chosen = terminal ? static_cast<Console*>(terminal.get()) : &headless;
+  Console& console = *chosen;
   SdlGraphics graphics(console, messages, request.pictures, settings.window);
   // The dialogue's title screen waits for its Enter: SDL's video starts meanwhile (only when a
   // display is named), so that the plot later opens its window sooner.

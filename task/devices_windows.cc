@@ -20,7 +20,8 @@ int run_with_system_devices(CommandLine& line, const Settings& settings, SystemT
   if (request.dialogue || (request.key_wait && !line.input_is_standard))
     windows_console = WindowsConsole::open(request.dialogue);
   HeadlessConsole headless(files);
-  Console& console = windows_console ? static_cast<Console&>(*windows_console) : headless;
+  Console* chosen = windows_console ? static_cast<Console*>(windows_console.get()) : &headless;
+  Console& console = *chosen;
   WindowsGraphics graphics(console, messages, request.pictures, settings.window);
   return run_program(request, console, graphics, files, messages);
 }

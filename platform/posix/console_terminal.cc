@@ -18,10 +18,6 @@
 
 namespace {
 constexpr int ESCAPE_WAIT_MS = 30;      // a lone ESC: nothing followed it within this time
-constexpr int KEY_SOURCE_ROUND_MS = 10;  // how often the other key source is asked
-// A signal that comes between the look at the noted requests and the wait still ends the wait
-// within this time.
-constexpr int IDLE_ROUND_MS = 200;
 // The terminal's replies to the first questions, and then to the size questions, come within this.
 constexpr int FIRST_REPLIES_MS = 1000;
 constexpr int SIZE_REPLIES_MS = 500;
@@ -35,20 +31,10 @@ constexpr int LAST_REPLIES_MS = 100;
 // Colour numbers of the console (blue = 1, red = 4) as the terminal's SGR colour numbers.
 constexpr int SGR_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Control characters of code page 866 are shown by their glyphs on the screen.
-constexpr const char* CONTROL_GLYPH[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
-
+// A cell's character as the screen shows it (control characters by their glyphs), in UTF-8.
 void append_glyph(std::string& out, unsigned char character) {
-  if (character < 32) {
-    out += CONTROL_GLYPH[character];
-  } else if (character == 0x7F) {
-    out += "⌂";
-  } else {
-    char utf8[3];
-    out.append(utf8, cp866_to_utf8(character, utf8));
-  }
+  char utf8[3];
+  out.append(utf8, utf8_of(cp866_glyph(character), utf8));
 }
 
 // Text for the terminal after the screen: line ends stay line ends.
@@ -280,11 +266,7 @@ ConsoleKey TerminalConsole::next_key() {
       }
       return key;
     }
-    if (key_source_ != nullptr) {
-      int source_key = key_source_->poll_key(0);
-      if (source_key == 0) return {ConsoleKey::EXTENDED, 0};
-      if (source_key > 0) return {ConsoleKey::CHARACTER, static_cast<unsigned char>(source_key)};
-    }
+    if (key_from_source(key)) return key;
   }
 }
 
@@ -292,20 +274,13 @@ void TerminalConsole::discard_pending_keys() {
   decoder_.clear();
   typed_ahead_.clear();
   tcflush(tty_, TCIFLUSH);
-  if (key_source_ != nullptr)
-    for (int i = 0; i < 64 && key_source_->poll_key(0) >= 0; ++i) {
-    }
+  drain_key_source();
 }
 
 bool TerminalConsole::show_standard_output_text(const char* text, size_t length) {
   // A console that draws nothing (the key wait) leaves the text to standard output itself.
   if (restored_ || !draws_ || tcgetpgrp(STDOUT_FILENO) < 0) return false;  // or it is elsewhere
-  int row = cursor_row();
-  write_over_screen(text, length);
-  if (row > rows_ || columns_ < CONSOLE_COLUMNS) {  // not all of it can be seen: repeat it later
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
-    keep_for_exit(text, length);
-  }
+  show_over_screen(text, length, rows_, columns_);
   return true;
 }
 

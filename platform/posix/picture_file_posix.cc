@@ -25,25 +25,8 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Hands the stream to the writer, then flushes it, syncs it (when asked) and closes it, each
-// with its check: 0, or the errno of the first step that failed. The stream is closed in any
-// case, also when the writer throws.
-int write_and_close(std::FILE* file, const std::function<bool(std::FILE*)>& write, bool sync) {
-  int error = 0;
-  errno = 0;
-  try {
-    if (!write(file)) error = errno != 0 ? errno : EIO;
-  } catch (...) {
-    std::fclose(file);
-    throw;
-  }
-  // A failed write that the writer did not see stays in the stream's error flag.
-  if (error == 0 && (std::fflush(file) != 0 || std::ferror(file))) error = errno != 0 ? errno : EIO;
-  // A file system that cannot sync (EINVAL) keeps the bytes all the same.
-  if (error == 0 && sync && fsync(fileno(file)) != 0 && errno != EINVAL) error = errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  return error;
-}
+// The file's bytes on the disk; a file system that cannot sync (EINVAL) keeps them all the same.
+int synced(std::FILE* file) { return fsync(fileno(file)) != 0 && errno != EINVAL ? errno : 0; }
 
 // A device or a FIFO: there is no file to put in its place, so the picture goes into it.
 int write_in_place(const std::string& path, const std::function<bool(std::FILE*)>& write) {
@@ -57,17 +40,11 @@ int write_in_place(const std::string& path, const std::function<bool(std::FILE*)
     ::close(fd);
     return error;
   }
-  return write_and_close(file, write, false);
+  return write_and_close(file, write, nullptr);
 }
 
-// Removes the new file unless it was put in place.
-struct TemporaryName {
-  std::string path;
-  bool renamed = false;
-  ~TemporaryName() {
-    if (!renamed) unlink(path.c_str());
-  }
-};
+void remove_file(const std::string& path) { unlink(path.c_str()); }
+using TemporaryFile = TemporaryName<std::string, remove_file>;
 
 mode_t creation_mask() {
   mode_t mask = umask(0);
@@ -98,7 +75,7 @@ int write_picture_file(const std::string& given_path,
                           TEMPORARY_SUFFIX;
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  TemporaryName made{temporary};
+  TemporaryFile made{temporary};
   std::FILE* file = nullptr;
   // The new file takes the owner and group of the file it replaces: root always (a failure fails
   // the write); another user where they are theirs to give, else the file stays the user's own.
@@ -110,7 +87,7 @@ int write_picture_file(const std::string& given_path,
     ::close(fd);
     return error;
   }
-  if (int error = write_and_close(file, write, true)) return error;
+  if (int error = write_and_close(file, write, [file] { return synced(file); })) return error;
   if (rename(temporary.c_str(), path.c_str()) != 0) return errno;
   // cppcheck-suppress unreadVariable ; read by made's destructor
   made.renamed = true;

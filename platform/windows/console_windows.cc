@@ -9,10 +9,6 @@
 #include "platform/limits.h"
 
 namespace {
-constexpr DWORD KEY_SOURCE_ROUND_MS = 10;  // how often the other key source is asked
-// A request the control handler notes between the look at it and the wait still ends the wait
-// within this time.
-constexpr DWORD IDLE_ROUND_MS = 200;
 constexpr DWORD RECORDS_AT_ONCE = 64;
 constexpr size_t WIDE_CHUNK = 4096;  // UTF-16 units of one WriteConsoleW
 constexpr unsigned REPEATS_KEPT = 64;  // of one key held down, as the console counted them
@@ -24,13 +20,6 @@ constexpr unsigned char DEL_CHARACTER = 0x7F;
 static_assert(FOREGROUND_BLUE == 1 && FOREGROUND_GREEN == 2 && FOREGROUND_RED == 4 &&
               FOREGROUND_INTENSITY == 8 && BACKGROUND_BLUE == 0x10 && BACKGROUND_GREEN == 0x20 &&
               BACKGROUND_RED == 0x40);
-
-// Control characters of code page 866 are shown by their glyphs on the screen.
-constexpr wchar_t CONTROL_GLYPH[32] = {
-    L' ',    L'\u263A', L'\u263B', L'\u2665', L'\u2666', L'\u2663', L'\u2660', L'\u2022',
-    L'\u25D8', L'\u25CB', L'\u25D9', L'\u2642', L'\u2640', L'\u266A', L'\u266B', L'\u263C',
-    L'\u25BA', L'\u25C4', L'\u2195', L'\u203C', L'\u00B6', L'\u00A7', L'\u25AC', L'\u21A8',
-    L'\u2191', L'\u2193', L'\u2192', L'\u2190', L'\u221F', L'\u2194', L'\u25B2', L'\u25BC'};
 
 bool is_extended(WORD virtual_key) {
   return (virtual_key >= VK_PRIOR && virtual_key <= VK_DOWN) || virtual_key == VK_INSERT ||
@@ -63,9 +52,7 @@ WORD windows_console_attribute(unsigned char attribute) {
 }
 
 wchar_t windows_console_character(unsigned char character) {
-  if (character < 32) return CONTROL_GLYPH[character];
-  if (character == DEL_CHARACTER) return L'\u2302';
-  return static_cast<wchar_t>(cp866_to_unicode(character));
+  return static_cast<wchar_t>(cp866_glyph(character));
 }
 
 void windows_console_row(const ConsoleCell* cells, int count, CHAR_INFO* out) {
@@ -223,7 +210,8 @@ ConsoleKey WindowsConsole::next_key() {
       keys_.pop_front();
       return key;
     }
-    DWORD wait = WaitForSingleObject(input_, key_source_ != nullptr ? KEY_SOURCE_ROUND_MS : IDLE_ROUND_MS);
+    DWORD wait = WaitForSingleObject(
+        input_, static_cast<DWORD>(key_source_ != nullptr ? KEY_SOURCE_ROUND_MS : IDLE_ROUND_MS));
     if (wait == WAIT_FAILED) return {ConsoleKey::HANG_UP, 0};
     if (wait == WAIT_OBJECT_0) {
       INPUT_RECORD records[RECORDS_AT_ONCE];
@@ -243,31 +231,20 @@ ConsoleKey WindowsConsole::next_key() {
       }
       continue;
     }
-    if (key_source_ != nullptr) {
-      int source_key = key_source_->poll_key(0);
-      if (source_key == 0) return {ConsoleKey::EXTENDED, 0};
-      if (source_key > 0) return {ConsoleKey::CHARACTER, static_cast<unsigned char>(source_key)};
-    }
+    if (ConsoleKey key; key_from_source(key)) return key;
   }
 }
 
 void WindowsConsole::discard_pending_keys() {
   keys_.clear();
   FlushConsoleInputBuffer(input_);
-  if (key_source_ != nullptr)
-    for (int i = 0; i < 64 && key_source_->poll_key(0) >= 0; ++i) {
-    }
+  drain_key_source();
 }
 
 bool WindowsConsole::show_standard_output_text(const char* text, size_t length) {
   DWORD mode = 0;
   if (restored_ || !draws_ || !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return false;
-  int row = cursor_row();
-  write_over_screen(text, length);
-  if (row > rows_ || columns_ < CONSOLE_COLUMNS) {  // not all of it can be seen: repeat it later
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
-    keep_for_exit(text, length);
-  }
+  show_over_screen(text, length, rows_, columns_);
   return true;
 }
 

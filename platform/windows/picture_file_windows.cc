@@ -21,14 +21,8 @@ size_t last_separator(const std::string& path) { return path.find_last_of("/\\")
 
 int error_of_last_failure() { return errno_for_system_error(GetLastError()); }
 
-// Removes the new file unless it was put in place.
-struct TemporaryName {
-  std::wstring path;
-  bool renamed = false;
-  ~TemporaryName() {
-    if (!renamed && !path.empty()) DeleteFileW(path.c_str());
-  }
-};
+void remove_file(const std::wstring& path) { DeleteFileW(path.c_str()); }
+using TemporaryFile = TemporaryName<std::wstring, remove_file>;
 }  // namespace
 
 int write_picture_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {
@@ -45,7 +39,7 @@ int write_picture_file(const std::string& path, const std::function<bool(std::FI
     return REASON_READ_ONLY;
   std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
 
-  TemporaryName made;
+  TemporaryFile made;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < MAX_TRIES && handle == INVALID_HANDLE_VALUE; ++attempt) {
     std::string temporary = folder + "." + name + "." + std::to_string(GetCurrentProcessId()) +
@@ -70,17 +64,9 @@ int write_picture_file(const std::string& path, const std::function<bool(std::FI
     else CloseHandle(handle);
     return EIO;
   }
-  int error = 0;
-  errno = 0;
-  try {
-    if (!write(file)) error = errno != 0 ? errno : EIO;
-  } catch (...) {
-    std::fclose(file);
-    throw;
-  }
-  if (error == 0 && (std::fflush(file) != 0 || std::ferror(file))) error = errno != 0 ? errno : EIO;
-  if (error == 0 && !FlushFileBuffers(handle)) error = error_of_last_failure();
-  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  int error = write_and_close(file, write, [handle] {
+    return FlushFileBuffers(handle) ? 0 : error_of_last_failure();
+  });
   if (error != 0) return error;
   if (!MoveFileExW(made.path.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return error_of_last_failure();

@@ -378,6 +378,8 @@ bool SystemTextFiles::can_read_now(int handle) {
   return available > 0;
 }
 
+bool SystemTextFiles::standard_output_shows_utf8() { return false; }
+
 bool SystemTextFiles::is_standard_stream(const std::string& name, int stream) {
   FileIdentity named = name.empty() ? identity_of(standard_handle(0)) : identity_of_name(name);
   return same_identity(named, identity_of(standard_handle(stream)));
