@@ -1,6 +1,6 @@
 # The web build (emcmake cmake -S . -B build-web): the page, a static site in build-web/site/
-# (index.html, its script and style, natspline.js and natspline.wasm: nothing fetched from
-# elsewhere), and the node command build-web/natspline-node.js over the machine's real files.
+# (index.html, its style, natspline.js with the page's script web/page.js, and natspline.wasm:
+# nothing fetched from elsewhere), and the node command build-web/natspline-node.js over the machine's real files.
 # Debian's emscripten runs its JavaScript optimizer under node, which finds its acorn only
 # through NODE_PATH: the compiler and the linker are started with it (CMakeLists.txt).
 
@@ -27,8 +27,8 @@ function(spline_web_programs)
   target_link_options(natspline-page PRIVATE -sENVIRONMENT=web -sASYNCIFY=1
     -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
     -lidbfs.js -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString,stringToUTF8
-    -sINVOKE_RUN=0)
-  foreach(file index.html page.js page.css)
+    -sINVOKE_RUN=0 --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
+  foreach(file index.html page.css)
     add_custom_command(TARGET natspline-page POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/site/${file})
   endforeach()

@@ -16,6 +16,8 @@ class WebConsole : public ConsoleScreen {
 
   // The page's standard output is its screen: a run-time error's line is written there.
   bool show_standard_output_text(const char* text, size_t length) override;
+  // The last screen of the run stays on the page, as it stands at the end.
+  void restore() override { present_if_changed(); }
   bool can_show_picture(std::string& note) override;
   void show_picture(const PictureSource* source) override;
   void picture_changed() override { picture_dirty_ = true; }
