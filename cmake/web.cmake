@@ -5,17 +5,22 @@
 # through NODE_PATH: the compiler and the linker are started with it (CMakeLists.txt).
 
 
+# A command for node over the machine's real files, its exit code the process's.
+function(spline_web_node_command target)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  target_link_options(${target} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+    -sALLOW_MEMORY_GROWTH=1 --pre-js ${CMAKE_SOURCE_DIR}/web/node-pre.js)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node-pre.js)
+endfunction()
+
 function(spline_web_programs)
   set(sources ${CMAKE_SOURCE_DIR}/task/main.cc ${CMAKE_SOURCE_DIR}/task/devices_web.cc)
 
   # The node command: the program as on Linux over the real files, its exit code the process's.
   add_executable(natspline-node ${sources})
   target_link_libraries(natspline-node PRIVATE spline_task)
-  set_target_properties(natspline-node PROPERTIES SUFFIX ".js"
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  target_link_options(natspline-node PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-    -sALLOW_MEMORY_GROWTH=1 --pre-js ${CMAKE_SOURCE_DIR}/web/node-pre.js)
-  set_property(TARGET natspline-node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node-pre.js)
+  set_target_properties(natspline-node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  spline_web_node_command(natspline-node)
 
   # The page: its console's key waits are awaited in the page (asyncify), its folder in the
   # browser's storage (IDBFS, mounted at /files by web/page.js).

@@ -103,7 +103,9 @@ def type_keys(driver, text):
 
 
 def folder_names(driver):
-    return [a.text for a in driver.find_elements(By.CSS_SELECTOR, "#files a[download]")]
+    # Read in one step: the page rebuilds its list whenever the folder changes.
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('#files a[download]'), a => a.textContent)")
 
 
 def open_files(driver, paths):
@@ -113,12 +115,15 @@ def open_files(driver, paths):
 
 
 def download(driver, name, downloads):
-    link = next(a for a in driver.find_elements(By.CSS_SELECTOR, "#files a[download]") if a.text == name)
-    check(link.get_attribute("download") == name, "the link downloads under the file's name: " + name)
     target = downloads / name
     if target.exists():
         target.unlink()
-    link.click()
+    # Found and clicked in one step: the page rebuilds its list whenever the folder changes.
+    attribute = driver.execute_script(
+        "var a = Array.from(document.querySelectorAll('#files a[download]'))"
+        "  .find(a => a.textContent === arguments[0]);"
+        "if (!a) return null; a.click(); return a.getAttribute('download');", name)
+    check(attribute == name, "the link downloads under the file's name: " + name, attribute)
     deadline = time.monotonic() + WAIT
     while time.monotonic() < deadline:
         if target.exists() and not any(p.suffix == ".crdownload" for p in downloads.iterdir()):

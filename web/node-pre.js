@@ -1,7 +1,7 @@
-// The node command's wasm read from beside its script: node 20's loader would otherwise try
-// fetch() on the file's path, which node's fetch refuses.
+// A node command's wasm read from beside its script (NAME.js: NAME.wasm): node 20's loader would
+// otherwise try fetch() on the file's path, which node's fetch refuses.
 var Module = typeof Module != "undefined" ? Module : {};
-Module["wasmBinary"] = require("fs").readFileSync(require("path").join(__dirname, "natspline-node.wasm"));
+Module["wasmBinary"] = require("fs").readFileSync(__filename.replace(/\.js$/, ".wasm"));
 // The environment is the process's own (emscripten's runtime would give a made-up one).
 Module["preRun"] = (Module["preRun"] || []).concat([function () {
   for (var name in ENV) delete ENV[name];
