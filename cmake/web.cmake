@@ -9,7 +9,7 @@
 function(spline_web_node_command target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-    -sALLOW_MEMORY_GROWTH=1 --pre-js ${CMAKE_SOURCE_DIR}/web/node-pre.js)
+    -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_main,_umask --pre-js ${CMAKE_SOURCE_DIR}/web/node-pre.js)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node-pre.js)
 endfunction()
 
@@ -31,7 +31,8 @@ function(spline_web_programs)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
   target_link_options(natspline-page PRIVATE -sENVIRONMENT=web -sASYNCIFY=1
     -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
-    -lidbfs.js -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString,stringToUTF8
+    -lidbfs.js -sEXPORTED_RUNTIME_METHODS=callMain,ccall
+    -sEXPORTED_FUNCTIONS=_main,_setenv,_unsetenv,_umask
     -sINVOKE_RUN=0 --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
   foreach(file index.html page.css)
     add_custom_command(TARGET natspline-page POST_BUILD

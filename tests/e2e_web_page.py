@@ -95,7 +95,9 @@ def wait_until(driver, condition, what):
         WebDriverWait(driver, WAIT, poll_frequency=0.05).until(lambda d: condition(d))
         return True
     except TimeoutException:
-        return check(False, what, "screen:\n%s\nstatus: %s" % (screen_text(driver), status(driver)))
+        messages = driver.execute_script("return document.getElementById('messages').textContent")
+        return check(False, what, "screen:\n%s\nstatus: %s\nmessages: %s\nconsole: %s"
+                     % (screen_text(driver), status(driver), messages, driver.get_log("browser")))
 
 
 def type_keys(driver, text):
@@ -123,7 +125,8 @@ def download(driver, name, downloads):
         "var a = Array.from(document.querySelectorAll('#files a[download]'))"
         "  .find(a => a.textContent === arguments[0]);"
         "if (!a) return null; a.click(); return a.getAttribute('download');", name)
-    check(attribute == name, "the link downloads under the file's name: " + name, attribute)
+    check(attribute == name, "the link downloads under the file's name: " + name,
+          driver.execute_script("return document.getElementById('files').innerText"))
     deadline = time.monotonic() + WAIT
     while time.monotonic() < deadline:
         if target.exists() and not any(p.suffix == ".crdownload" for p in downloads.iterdir()):
@@ -178,10 +181,10 @@ def first_run(driver, work, downloads, native):
     open_files(driver, [work / "узлы.dat", work / "плохо.dat"])
     expected_results, expected_picture = native_run(native, work / "native", "узлы.dat", "итог.txt", NODES)
     if not start_dialogue(driver, "first run"):
-        return title_ms
+        return title_ms, expected_picture
     type_keys(driver, "узлы.dat" + Keys.ENTER)
     if not wait_until(driver, lambda d: RESULTS_PROMPT in screen_text(d), "the results prompt"):
-        return title_ms
+        return title_ms, expected_picture
     type_keys(driver, "итог.txt" + Keys.ENTER)
     plot = driver.find_element(By.ID, "plot")
     if wait_until(driver, lambda d: plot.is_displayed() and
@@ -199,7 +202,7 @@ def first_run(driver, work, downloads, native):
     got = download(driver, "итог.txt", downloads)
     check(got == expected_results, "the downloaded results file equals the native one byte for byte",
           "%r\nnative %r" % ((got or b"")[:200], expected_results[:200]))
-    return title_ms
+    return title_ms, expected_picture
 
 
 def error_run(driver):
@@ -232,13 +235,20 @@ def break_run(driver):
         check("Ctrl+C" in status(driver), "the page says the run ended by Ctrl+C", status(driver))
 
 
-def reload_run(driver, downloads):
-    """A reload keeps the folder; a run after it, its plot ended by a key; then the folder forgotten."""
+def reload_run(driver, downloads, expected_picture):
+    """A reload keeps the folder; a run after it, its plot ended by a key, its picture asked for
+    (written at the next run's start); then the folder forgotten."""
     driver.refresh()
     wait_until(driver, lambda d: TITLE in screen_text(d), "after the reload: the title screen")
     reload_ms = driver.execute_script("return window.splineTimes.title")
     names = folder_names(driver)
     check({"узлы.dat", "плохо.dat", "итог.txt"} <= set(names), "a reload keeps the folder", names)
+    driver.find_element(By.ID, "picture").click()
+    # The run already started after the reload: end it with Ctrl+C and start one with the picture.
+    keys = driver.find_element(By.ID, "keys")
+    ActionChains(driver).key_down(Keys.CONTROL, keys).send_keys_to_element(keys, "c").key_up(Keys.CONTROL).perform()
+    run_ended(driver, 255, "Ctrl+C at the title screen")
+    driver.find_element(By.ID, "again").click()
     if start_dialogue(driver, "after the reload"):
         type_keys(driver, "узлы.dat" + Keys.ENTER)
         wait_until(driver, lambda d: RESULTS_PROMPT in screen_text(d), "after the reload: the results prompt")
@@ -250,6 +260,9 @@ def reload_run(driver, downloads):
             first = (downloads / "итог.txt").read_bytes() if (downloads / "итог.txt").exists() else None
             check(download(driver, "second.txt", downloads) == first,
                   "the run after the reload writes the same results")
+            picture = download(driver, "plot.png", downloads)
+            check(picture is not None and png_rgb(downloads / "plot.png") == expected_picture,
+                  "the dialogue's picture, downloaded, has the native --png picture's pixels")
     driver.find_element(By.ID, "forget").click()
     wait_until(driver, lambda d: folder_names(d) == [], "forget these files empties the folder")
     driver.refresh()
@@ -272,10 +285,10 @@ def main():
         driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
         wait_until(driver, lambda d: TITLE in screen_text(d), "the title screen on a fresh profile")
         check(TITLE in screen_text(driver), "the title screen's text is the page's text")
-        title_ms = first_run(driver, work, work / "downloads", native)
+        title_ms, expected_picture = first_run(driver, work, work / "downloads", native)
         error_run(driver)
         break_run(driver)
-        reload_ms = reload_run(driver, work / "downloads")
+        reload_ms = reload_run(driver, work / "downloads", expected_picture)
         print("time to the title screen: %.0f ms on a fresh profile, %.0f ms after a reload"
               % (title_ms or -1, reload_ms or -1))
     finally:

@@ -8,8 +8,11 @@ Module["preRun"] = (Module["preRun"] || []).concat([function () {
   Object.assign(ENV, process.env);
 }]);
 // The standard streams are the process's own files: their status (which file each is, for the
-// run's refusal to replace the data it reads) is that of the file behind the descriptor.
+// run's refusal to replace the data it reads) is that of the file behind the descriptor. The
+// file creation mask is the process's (emscripten's C library starts with 0777: new pictures
+// would get mode 0).
 Module["onRuntimeInitialized"] = function () {
+  Module["_umask"](process.umask());
   for (var fd = 0; fd < 3; ++fd) {
     var stream = FS.getStream(fd);
     if (stream && !stream.path) stream.path = "/proc/self/fd/" + fd;

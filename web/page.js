@@ -137,7 +137,16 @@ var Module = typeof Module != "undefined" ? Module : {};
     links = [];
     list.textContent = "";
     filesIn(FOLDER, "", []).sort().forEach(function (name) {
-      var bytes = FS.readFile(FOLDER + "/" + name);
+      var bytes;
+      try {
+        bytes = FS.readFile(FOLDER + "/" + name);
+      } catch (error) {
+        var item = document.createElement("li");
+        item.textContent = name + " (cannot be read: " + error + ", mode " +
+                           (FS.stat(FOLDER + "/" + name).mode & 511).toString(8) + ")";
+        list.appendChild(item);
+        return;
+      }
       var url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
       links.push(url);
       var item = document.createElement("li"), link = document.createElement("a");
@@ -187,7 +196,17 @@ var Module = typeof Module != "undefined" ? Module : {};
     keep(function () { setStatus(status.textContent); message("The files were forgotten."); });
   });
 
+  // The dialogue's picture (the environment's SPLINE_PLOT_PNG): a PNG, or an SVG for ".svg". Set
+  // in the C library's own environment, which it read from ENV once at its start.
+  function choosePicture() {
+    var name = byId("picture-name").value;
+    if (byId("picture").checked && name) ccall("setenv", "number", ["string", "string", "number"],
+                                               ["SPLINE_PLOT_PNG", name, 1]);
+    else ccall("unsetenv", "number", ["string"], ["SPLINE_PLOT_PNG"]);
+  }
+
   function start() {
+    choosePicture();
     running = true;
     messages.textContent = "";
     queue = [];
@@ -212,10 +231,9 @@ var Module = typeof Module != "undefined" ? Module : {};
       running = false;
       showCanvas(false);
       times.ended = performance.now();
-      keep(function () {
-        setStatus("The run ended (exit code " + code + (code === 255 ? ": Ctrl+C" : "") + ").");
-        again.hidden = false;
-      });
+      setStatus("The run ended (exit code " + code + (code === 255 ? ": Ctrl+C" : "") + ").");
+      again.hidden = false;
+      keep();
     }
   };
   Module["print"] = message;
@@ -232,6 +250,7 @@ var Module = typeof Module != "undefined" ? Module : {};
     });
   }];
   Module["onRuntimeInitialized"] = function () {
+    _umask(18);  // 022: emscripten's C library starts with 0777, and new pictures would get mode 0
     showFolder();
     start();
   };
