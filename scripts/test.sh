@@ -147,7 +147,7 @@ cross_windows() (
 # page in headless chromium (Debian's python3, which has python3-selenium) against this
 # machine's program from the tests stage.
 web() {
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSPLINE_WERROR=ON
   cmake --build build-web -j "$jobs"
   env -u DISPLAY -u WAYLAND_DISPLAY SPLINE_EMULATOR=node \
     python3 tests/e2e_command_line.py build-web/natspline-node.js
