@@ -179,6 +179,12 @@ def first_run(driver, work, downloads, native):
     (work / "узлы.dat").write_bytes(NODES)
     (work / "плохо.dat").write_bytes(BAD_NUMBER)
     open_files(driver, [work / "узлы.dat", work / "плохо.dat"])
+    # A file dropped on the page (the drop event a browser sends, with the file in it).
+    driver.execute_script(
+        "var t = new DataTransfer(); t.items.add(new File(['0 0\\r\\n'], 'брошен.dat'));"
+        "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true,"
+        "                                                   cancelable: true}));")
+    wait_until(driver, lambda d: "брошен.dat" in folder_names(d), "a file dropped on the page is listed")
     expected_results, expected_picture = native_run(native, work / "native", "узлы.dat", "итог.txt", NODES)
     if not start_dialogue(driver, "first run"):
         return title_ms, expected_picture
@@ -242,7 +248,7 @@ def reload_run(driver, downloads, expected_picture):
     wait_until(driver, lambda d: TITLE in screen_text(d), "after the reload: the title screen")
     reload_ms = driver.execute_script("return window.splineTimes.title")
     names = folder_names(driver)
-    check({"узлы.dat", "плохо.dat", "итог.txt"} <= set(names), "a reload keeps the folder", names)
+    check({"узлы.dat", "плохо.dat", "брошен.dat", "итог.txt"} <= set(names), "a reload keeps the folder", names)
     driver.find_element(By.ID, "picture").click()
     # The run already started after the reload: end it with Ctrl+C and start one with the picture.
     keys = driver.find_element(By.ID, "keys")

@@ -30,12 +30,19 @@ var Module = typeof Module != "undefined" ? Module : {};
   var EXTENDED_KEYS = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End", "PageUp",
                        "PageDown", "Insert", "Delete", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
                        "F8", "F9", "F10", "F11", "F12"];
+  // Ctrl+Shift+C anywhere on the page: the terminal's copy of the selected text.
+  document.addEventListener("keydown", function (e) {
+    if (e.ctrlKey && e.shiftKey && !e.altKey && !e.metaKey && e.code === "KeyC") {
+      var selected = String(window.getSelection());
+      if (selected && navigator.clipboard) navigator.clipboard.writeText(selected);
+      e.preventDefault();
+    }
+  });
   keys.addEventListener("keydown", function (e) {
     if (e.isComposing) return;
     if (e.ctrlKey && !e.altKey && !e.metaKey && e.code === "KeyC") {
-      if (e.shiftKey) {  // the terminal's copy: the selected text
-        var selected = String(window.getSelection());
-        if (selected && navigator.clipboard) navigator.clipboard.writeText(selected);
+      if (e.shiftKey) {
+        return;  // the page's copy, above
       } else if (running) {
         push(KEY_BREAK);
       }
