@@ -41,6 +41,8 @@ if [ "$level" = all ]; then
   # sources, wine to run the programs, makensis for the installer (cpack -G NSIS64), zlib for the
   # libpng built below.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 nsis libz-mingw-w64-dev)
+  # The web build: emscripten, node for its command, headless chromium driven by selenium.
+  packages+=(emscripten nodejs chromium chromium-driver python3-selenium)
 fi
 missing=()
 for p in "${packages[@]}"; do

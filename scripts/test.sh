@@ -2,7 +2,7 @@
 # Installs what is missing, builds natspline with warnings as errors and runs every test: the unit and
 # end-to-end tests always; with CI=true (or --all) also the sanitizer build and its tests, the pipe
 # tests under valgrind, the fuzzers, the static checks and the package with its install in a fresh
-# root. Each stage says how long it took. Usage: test.sh [--all]
+# root, the cross builds, the web build. Each stage says how long it took. Usage: test.sh [--all]
 #   JOBS=N   parallel builds and tests (default: the processors there are)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -151,6 +151,17 @@ cross_windows() (
   python3 tests/windows_package_test.py build-win build/natspline
 )
 
+# The web build (emscripten, docs/web.md): the node command through the command-line table; the
+# page in headless chromium (Debian's python3, which has python3-selenium) against this
+# machine's program from the tests stage.
+web() {
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSPLINE_WERROR=ON
+  cmake --build build-web -j "$jobs"
+  env -u DISPLAY -u WAYLAND_DISPLAY SPLINE_EMULATOR=node \
+    python3 tests/e2e_command_line.py build-web/natspline-node.js
+  env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/python3 tests/e2e_web_page.py build-web/site build/natspline
+}
+
 bash scripts/install-deps.sh "$([ "$all" = true ] && echo all || echo test)"
 stage tests build_and_test
 if [ "$all" = true ]; then
@@ -163,5 +174,6 @@ if [ "$all" = true ]; then
   stage soft-extended soft_extended
   stage cross-arm64 cross_arm64
   stage cross-windows cross_windows
+  stage web web
 fi
 echo "stages: $passed passed, 0 failed"

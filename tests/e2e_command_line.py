@@ -1050,6 +1050,20 @@ def picture_keeps_mode(option, picture, mode, whose):
                "owner and group %d:%d" % (owner, group), ["%d:%d" % (info.st_uid, info.st_gid)])
 
 
+@table("a new picture's mode is 0666 less the run's file creation mask", [
+    ("--png, mask 022", "--png", "p.png", 0o022),
+    ("--svg, mask 077", "--svg", "p.svg", 0o077),
+])
+def new_picture_mode(option, picture, mask):
+    posix_only("a file's mode")
+    with folder() as work:
+        done = run_piped([PROGRAM, option, picture, "nodes.dat"], work.path,
+                         preexec_fn=lambda: os.umask(mask))
+        expect_run(done, EXIT_NORMAL, ARC_REPORT_UTF8, b"")
+        mode = os.stat(work.file(picture)).st_mode & 0o7777
+        expect(mode == 0o666 & ~mask, "mode %o" % (0o666 & ~mask), ["%o" % mode])
+
+
 @table("a picture that cannot be written", [
     ("--png in a missing folder", "--png", "missing/p.png", "No such file or directory"),
     ("--svg naming an existing folder", "--svg", "sub", "Is a directory"),
