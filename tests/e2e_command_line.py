@@ -29,8 +29,8 @@ from e2e_harness import (  # noqa: E402
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, NO_PLOT_LINE, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
-    check, check_equal_bytes, communicate, emulated_windows, environment, expect, fixture, image_size,
-    kill_group, lines_to_bytes, posix_only, run_piped)
+    check, check_equal_bytes, communicate, emulated_web, emulated_windows, environment, expect,
+    fixture, image_size, kill_group, lines_to_bytes, posix_only, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -397,6 +397,9 @@ def not_found(verb, shown_name, code=RUNTIME_FILE_NOT_FOUND, place=PLACE_OPEN_IN
 def names_escaped(arguments, files, posix, code, stdout, stderr, created):
     if posix:
         posix_only("a name that Windows does not take: bytes that are no UTF-8")
+        if emulated_web():
+            raise Skipped("node's file system takes names as Unicode strings: bytes that are no "
+                          "UTF-8 reach it as U+FFFD, so the name in the message is another")
     if emulated_windows() and code == RUNTIME_FILE_NOT_FOUND and any(
             ord(c) < 32 for c in "".join(arguments)):
         # Windows takes no name with a C0 control in it: an invalid name, "path not found".
@@ -1235,6 +1238,9 @@ def plot_without_display(variables, hint):
     if variables and emulated_windows():
         raise Skipped("the Windows program draws its window with the system's own GDI: no SDL, "
                       "no DISPLAY of its own")
+    if variables and emulated_web():
+        raise Skipped("the web build has no window device (no SDL): a display named is no "
+                      "display to it")
     with folder() as work:
         before = snapshot(work)
         done = run(work, "--plot", "nodes.dat", "res.txt", env=environment(**variables))

@@ -497,6 +497,11 @@ def emulated_windows():
     return any(os.path.basename(word) == "wine" for word in os.environ.get("SPLINE_EMULATOR", "").split())
 
 
+def emulated_web():
+    """True when the program is the web build's node command (SPLINE_EMULATOR names node)."""
+    return any(os.path.basename(word) == "node" for word in os.environ.get("SPLINE_EMULATOR", "").split())
+
+
 def posix_only(why):
     """Skips a case that only a POSIX program meets (symbolic links, other users, limits, signals,
     /proc, pseudo-terminals, FIFOs) when the program is a Windows one; `why` says what it needs."""

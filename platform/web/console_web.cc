@@ -28,7 +28,7 @@ bool WebConsole::show_standard_output_text(const char* text, size_t length) {
   return true;
 }
 
-bool WebConsole::can_show_picture(std::string&) { return true; }
+bool WebConsole::can_show_picture(const std::string&, std::string&) { return true; }
 
 void WebConsole::show_picture(const PictureSource* source) {
   picture_ = source;

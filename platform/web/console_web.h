@@ -18,7 +18,7 @@ class WebConsole : public ConsoleScreen {
   bool show_standard_output_text(const char* text, size_t length) override;
   // The last screen of the run stays on the page, as it stands at the end.
   void restore() override { present_if_changed(); }
-  bool can_show_picture(std::string& note) override;
+  bool can_show_picture(const std::string& png_library, std::string& note) override;
   void show_picture(const PictureSource* source) override;
   void picture_changed() override { picture_dirty_ = true; }
 

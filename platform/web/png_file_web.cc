@@ -62,7 +62,7 @@ std::string zlib_stored(const uint8_t* pixels, int width, int height) {
 }  // namespace
 
 int encode_png_picture(const uint8_t* pixels, int width, int height, const Rgb palette[16],
-                       std::string& bytes) {
+                       std::string& bytes, const std::string&) {
   bytes.clear();
   if (pixels == nullptr || width <= 0 || height <= 0) return EINVAL;
   bytes.assign("\x89PNG\r\n\x1a\n", 8);
@@ -92,3 +92,6 @@ int write_png_picture(const std::string& path, const uint8_t* pixels, int width,
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   });
 }
+
+// The page's pictures need no libpng: the encoder above is the program's own.
+bool png_library_loads(const std::string&, std::string&) { return true; }
