@@ -152,6 +152,31 @@ struct SplineModel {
 };
 
 double plain_double(double v) { return v; }
+
+// Plain double arithmetic means each + - * / rounded once to double's 53 bits. Where double is
+// evaluated in x87's registers (i386), they would round to 64 bits, and a store to 53 again: for
+// the double model's time the precision control is set to 53 bits, with which each operation
+// rounds once to double's significand (the model's values are far from double's exponent limits).
+// Every other processor this is built for evaluates double as double.
+#if defined(__i386__) && __FLT_EVAL_METHOD__ != 0
+class DoubleEvaluation {
+ public:
+  DoubleEvaluation() {
+    __asm__ volatile("fnstcw %0" : "=m"(saved_) : : "memory");
+    uint16_t control = static_cast<uint16_t>((saved_ & ~0x0300) | 0x0200);  // precision: 53 bits
+    __asm__ volatile("fldcw %0" : : "m"(control) : "memory");
+  }
+  ~DoubleEvaluation() { __asm__ volatile("fldcw %0" : : "m"(saved_) : "memory"); }
+  DoubleEvaluation(const DoubleEvaluation&) = delete;
+  DoubleEvaluation& operator=(const DoubleEvaluation&) = delete;
+
+ private:
+  uint16_t saved_ = 0;
+};
+#else
+static_assert(__FLT_EVAL_METHOD__ == 0, "double evaluated in another format");
+struct DoubleEvaluation {};
+#endif
 using StorageModel = SplineModel<Model, round_to_storage>;
 using DoubleModel = SplineModel<double, plain_double>;
 
@@ -201,7 +226,10 @@ Outcome run_table(const std::vector<std::string>& xs, const std::vector<std::str
   outcome.ours = results.finish();
   StorageModel model(model_x, model_f);
   outcome.storage_model = model.report;
-  outcome.double_model = DoubleModel(double_x, double_f).report;
+  {
+    [[maybe_unused]] DoubleEvaluation in_double;
+    outcome.double_model = DoubleModel(double_x, double_f).report;
+  }
   for (int i = 1; i <= n; ++i) EXPECT_EQ(c[i].value(), model.c[i]) << "c[" << i << "]";
   if (probes != nullptr) {  // eval_spline against the model at points across the range
     for (int j = -2; j <= 2 * (n + 1) + 2; ++j) {
