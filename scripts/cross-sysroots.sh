@@ -10,7 +10,9 @@
 #     tests link both; the program opens them when it draws), but the C and C++ runtimes, which
 #     come with the cross compilers.
 # riscv64 is no Debian 12 architecture: its folder holds ppc64el's headers (another 64-bit
-# little-endian processor; the program needs SDL2's and libpng's headers only) and no libraries.
+# little-endian processor of Debian 12's; the program needs SDL2's and libpng's headers only) and,
+# for the pictures, Debian 13's riscv64 libpng and zlib (which need nothing of the C library
+# newer than 2.27); no SDL2, and nothing to link the unit tests with.
 # Each folder's versions.txt lists every package unpacked into it, name, architecture and version.
 # Usage: cross-sysroots.sh [ARCH...]   (default: i386 armhf armel mips64el ppc64el s390x riscv64)
 set -euo pipefail
@@ -43,6 +45,17 @@ wanted_version() {
   sed -n "s/^$name //p" "$listed" | sort -rV | head -1
 }
 
+# Debian 13's riscv64 libraries: these versions (as tried here), else the newest the mirror lists.
+wanted_version_13() {
+  local name="$1" listed="$2" pinned
+  case "$name" in
+    libpng16-16t64) pinned=1.6.48-1+deb13u6 ;;
+    zlib1g) pinned=1:1.3.dfsg+really1.3.1-1+deb13u1 ;;
+  esac
+  if grep -qxF "$name $pinned" "$listed"; then echo "$pinned"; return; fi
+  sed -n "s/^$name //p" "$listed" | sort -rV | head -1
+}
+
 sysroot() {
   local arch="$1" multiarch dir work
   multiarch=$(multiarch_of "$arch")
@@ -50,7 +63,8 @@ sysroot() {
   work="$repo/build-deps/apt-$arch"
   if [ "$arch" = riscv64 ]; then
     sysroot ppc64el
-    if [ -f "$dir/versions.txt" ] && cmp -s "$dir/versions.txt" "$repo/build-deps/sysroot-ppc64el/versions.txt"; then
+    if [ -f "$dir/versions.txt" ] &&
+       [ "$(grep -v 'Debian 13' "$dir/versions.txt")" = "$(cat "$repo/build-deps/sysroot-ppc64el/versions.txt")" ]; then
       return
     fi
     rm -rf "$dir"
@@ -64,7 +78,31 @@ sysroot() {
       src="$repo/build-deps/sysroot-ppc64el/usr/lib/powerpc64le-linux-gnu/pkgconfig/$pc.pc"
       [ -f "$src" ] && sed "s/powerpc64le-linux-gnu/$multiarch/g" "$src" > "$dir/usr/lib/$multiarch/pkgconfig/$pc.pc"
     done
-    cp "$repo/build-deps/sysroot-ppc64el/versions.txt" "$dir/versions.txt"
+    # Debian 13 (trixie) from the machine's own mirrors, security suites left out.
+    mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial" "$work/debs"
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] || continue
+      awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/ { sub(/Suites:[^\n]*/, "Suites: trixie"); print }' \
+        "$f" > "$work/sources/$(basename "$f")"
+    done
+    : > "$work/status"
+    local apt_13=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources"
+                  -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache"
+                  -o Dir::State::status="$work/status" -o APT::Architecture=riscv64
+                  -o APT::Architectures=riscv64 -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+    apt-get "${apt_13[@]}" -q update >/dev/null
+    apt-cache "${apt_13[@]}" dumpavail | awk '/^Package: /{p=$2} /^Version: /{print p, $2}' | sort -u > "$work/listed.txt"
+    local run_13=()
+    for name in libpng16-16t64 zlib1g; do
+      version=$(wanted_version_13 "$name" "$work/listed.txt")
+      [ -n "$version" ] || { echo "cross-sysroots: no $name for riscv64 on the mirror" >&2; exit 1; }
+      run_13+=("$name=$version")
+    done
+    (cd "$work/debs" && apt-get "${apt_13[@]}" -q download "${run_13[@]}" >/dev/null)
+    for deb in "$work/debs"/*.deb; do dpkg-deb -x "$deb" "$dir"; done
+    { cat "$repo/build-deps/sysroot-ppc64el/versions.txt"
+      printf '%s\n' "${run_13[@]}" | sed 's/=/ riscv64 (Debian 13) /'; } > "$dir/versions.txt"
+    rm -rf "$work"
     return
   fi
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/debs"
