@@ -5,5 +5,5 @@ set(SPLINE_CROSS_TRIPLET arm-linux-gnueabi)
 set(SPLINE_CROSS_ARCHITECTURE armel)
 set(SPLINE_CROSS_MULTIARCH arm-linux-gnueabi)
 set(SPLINE_CROSS_QEMU qemu-arm-static)
-set(SPLINE_CROSS_FLAGS "")
+set(SPLINE_CROSS_FLAGS "-Wno-psabi")  # GCC 7.1's change of ABI, noted at every std::initializer_list
 include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)

@@ -104,9 +104,13 @@ cross_linux() {
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=$tests >/dev/null
     cmake --build "build-$arch" -j "$jobs" >/dev/null
     if [ $tests = ON ]; then
-      ctest --test-dir "build-$arch" --output-on-failure -j "$jobs" --timeout 300 \
-        -E 'SdlWindow|SdlEarlyStart|PngPicture.LibpngsOwnFailedWrite|PictureFile|ACrashGivesTheTerminalBack' |
-        tail -n 3
+      if ! ctest --test-dir "build-$arch" --output-on-failure -j "$jobs" --timeout 300 \
+          -E 'SdlWindow|SdlEarlyStart|PngPicture.LibpngsOwnFailedWrite|PictureFile|ACrashGivesTheTerminalBack' \
+          > "build-$arch/ctest.log" 2>&1; then
+        cat "build-$arch/ctest.log"
+        return 1
+      fi
+      echo "$arch: $(grep -E 'tests passed' "build-$arch/ctest.log") ($(grep -c '(Skipped)' "build-$arch/ctest.log") skipped)"
     else
       echo "$arch: unit tests left out (no Debian 12 riscv64 libraries to link them against)"
     fi
