@@ -3,7 +3,8 @@
 # against (cmake/cross-linux.cmake): Debian 12's packages of each architecture, downloaded with an
 # apt of this script's own (its own lists, no architecture added to dpkg, nothing installed) and
 # unpacked with dpkg-deb into build-deps/sysroot-ARCH. Called by `install-deps.sh all`; done once
-# per architecture (nothing happens when its folder is there with the same versions).
+# per architecture: nothing happens when its folder is there (its versions.txt is written last, so
+# a folder left half-made is made again; remove a folder to have it made anew).
 #   headers and link libraries: libsdl2-dev, libpng-dev, zlib1g-dev, libgtest-dev of the version
 #     this machine has (as the arm64 build installs them), else the one the mirror lists;
 #   run-time libraries: libSDL2's and libpng's dependencies, as the mirror lists them (the unit
@@ -61,12 +62,9 @@ sysroot() {
   multiarch=$(multiarch_of "$arch")
   dir="$repo/build-deps/sysroot-$arch"
   work="$repo/build-deps/apt-$arch"
+  [ -f "$dir/versions.txt" ] && return
   if [ "$arch" = riscv64 ]; then
     sysroot ppc64el
-    if [ -f "$dir/versions.txt" ] &&
-       [ "$(grep -v 'Debian 13' "$dir/versions.txt")" = "$(cat "$repo/build-deps/sysroot-ppc64el/versions.txt")" ]; then
-      return
-    fi
     rm -rf "$dir"
     mkdir -p "$dir/usr/include/$multiarch"
     cp -a "$repo/build-deps/sysroot-ppc64el/usr/include/." "$dir/usr/include/"
@@ -103,6 +101,7 @@ sysroot() {
     { cat "$repo/build-deps/sysroot-ppc64el/versions.txt"
       printf '%s\n' "${run_13[@]}" | sed 's/=/ riscv64 (Debian 13) /'; } > "$dir/versions.txt"
     rm -rf "$work"
+    echo "cross-sysroots: riscv64: ppc64el's headers and Debian 13's libpng and zlib into build-deps/sysroot-riscv64"
     return
   fi
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/debs"
@@ -134,10 +133,6 @@ sysroot() {
   done
   local versions
   versions=$(printf '%s\n' "${wanted[@]}" | sed "s/=/ $arch /" | sort)
-  if [ -f "$dir/versions.txt" ] && [ "$(cat "$dir/versions.txt")" = "$versions" ]; then
-    rm -rf "$work"
-    return
-  fi
   rm -rf "$dir"
   mkdir -p "$dir"
   (cd "$work/debs" && apt-get "${apt_own[@]}" -q download "${wanted[@]}" >/dev/null)
