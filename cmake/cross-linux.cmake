@@ -32,5 +32,16 @@ set(CMAKE_CXX_FLAGS_INIT "${SPLINE_CROSS_FLAGS} ${spline_includes}")
 # The libraries' own dependencies are found in the folder at link time.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-Wl,-rpath-link,${spline_library_path}")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${SPLINE_CROSS_QEMU} -L /usr/${SPLINE_CROSS_TRIPLET}
-    -E LD_LIBRARY_PATH=/usr/${SPLINE_CROSS_TRIPLET}/lib:${spline_library_path})
+if(SPLINE_CROSS_RUNTIME_OF_THE_FOLDER)
+  # The folder brings a newer C library and C++ runtime than the compiler's (riscv64's, of Debian
+  # 13): programs run on those (built against the older ones, which they keep working with), and
+  # the libraries' references to the newer ones' symbols are left to the run. GoogleTest is
+  # built from this machine's sources.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,--allow-shlib-undefined")
+  set(SPLINE_GOOGLETEST_FROM_SOURCE ON)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SPLINE_CROSS_QEMU} -L ${spline_sysroot}
+      -E LD_LIBRARY_PATH=${spline_library_path})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SPLINE_CROSS_QEMU} -L /usr/${SPLINE_CROSS_TRIPLET}
+      -E LD_LIBRARY_PATH=/usr/${SPLINE_CROSS_TRIPLET}/lib:${spline_library_path})
+endif()
