@@ -84,8 +84,7 @@ void BM_SoftFromScaled(benchmark::State& state) {
   const Pairs& p = pairs();
   size_t i = 0;
   for (auto _ : state) {
-    unsigned __int128 m = (static_cast<unsigned __int128>(p.a[i].significand) << 64) |
-                          p.b[i].significand;
+    Unsigned128 m = wide_from_halves(p.a[i].significand, p.b[i].significand);
     SoftExtended r = soft_from_scaled(false, m, -100, true);
     benchmark::DoNotOptimize(r);
     i = (i + 1) % PAIRS;

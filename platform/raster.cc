@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/wide_integer.h"
+
 const Rgb STANDARD_PALETTE[16] = {
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
     {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
@@ -78,7 +80,7 @@ void exact_line(Canvas canvas, long long x1, long long y1, long long x2, long lo
   }
 }
 
-using Wide = __int128;
+using Wide = Signed128;
 
 // t = numerator / denominator, denominator > 0.
 struct Fraction {

@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "platform/picture_file.h"
+#include "platform/wide_integer.h"
 
 namespace {
-using Wide = __int128;  // exact room for products of two 64-bit coordinates
+using Wide = Signed128;  // exact room for products of two 64-bit coordinates
 
 constexpr long long COORDINATE_BOUND = 1LL << 62;  // as in raster_line
 constexpr long long CUT_MARGIN = 1000;             // pixels kept around the picture

@@ -13,9 +13,19 @@
 #include <vector>
 
 #include "platform/raster.h"
+#include "platform/wide_integer.h"
 #include "tests/test_support.h"
 
 namespace {
+// A wide integer as a long double, to measure distances with.
+long double approximately(Signed128 v) {
+  const bool negative = v < 0;
+  const Signed128 m = negative ? -v : v;
+  const long double r = std::ldexp(static_cast<long double>(static_cast<uint64_t>(m >> 64)), 64) +
+                        static_cast<long double>(static_cast<uint64_t>(m));
+  return negative ? -r : r;
+}
+
 // One element of the document: its name ("?xml", "svg", "rect", "line", "/svg") and attributes.
 struct Element {
   std::string name;
@@ -219,13 +229,12 @@ TEST(SvgPicture, ACutLineKeepsItsDirection) {
     SCOPED_TRACE(testing::Message() << c.x1 << " " << c.y1 << " " << c.x2 << " " << c.y2);
     std::vector<Element> lines = drawn_lines({{c.x1, c.y1, c.x2, c.y2, 2, false}});
     ASSERT_EQ(lines.size(), 1u);
-    const __int128 dx = static_cast<__int128>(c.x2) - c.x1;
-    const __int128 dy = static_cast<__int128>(c.y2) - c.y1;
+    const Signed128 dx = static_cast<Signed128>(c.x2) - c.x1;
+    const Signed128 dy = static_cast<Signed128>(c.y2) - c.y1;
     // x dy - y dx is the same for every point of the line; the ends are far, the line is not.
-    const __int128 on_line =
-        static_cast<__int128>(c.x1) * c.y2 - static_cast<__int128>(c.y1) * c.x2;
-    const long double length =
-        std::hypot(static_cast<long double>(dx), static_cast<long double>(dy));
+    const Signed128 on_line =
+        static_cast<Signed128>(c.x1) * c.y2 - static_cast<Signed128>(c.y1) * c.x2;
+    const long double length = std::hypot(approximately(dx), approximately(dy));
     const long long ends[2][2] = {{thousandths(lines[0], "x1"), thousandths(lines[0], "y1")},
                                   {thousandths(lines[0], "x2"), thousandths(lines[0], "y2")}};
     const long long given[2][2] = {{c.x1, c.y1}, {c.x2, c.y2}};
@@ -233,8 +242,8 @@ TEST(SvgPicture, ACutLineKeepsItsDirection) {
       const long long x = ends[end][0], y = ends[end][1];
       SCOPED_TRACE(testing::Message() << "end " << end << ": " << x << " " << y);
       // On the line, within the rounding to thousandths.
-      const __int128 across = x * dy - y * dx - 1000 * on_line;
-      EXPECT_LT(std::fabs(static_cast<long double>(across) / 1000 / length), 0.001L);
+      const Signed128 across = x * dy - y * dx - 1000 * on_line;
+      EXPECT_LT(std::fabs(approximately(across) / 1000 / length), 0.001L);
       EXPECT_TRUE(x >= -1000000 && x <= 1640000 && y >= -1000000 && y <= 1480000);
       // A far end is cut on the box's edge, a near one kept.
       if (std::llabs(given[end][0]) < 5000 && std::llabs(given[end][1]) < 5000) {
@@ -245,8 +254,8 @@ TEST(SvgPicture, ACutLineKeepsItsDirection) {
       }
     }
     // The same way along the line.
-    EXPECT_GT(static_cast<long double>(ends[1][0] - ends[0][0]) * static_cast<long double>(dx) +
-                  static_cast<long double>(ends[1][1] - ends[0][1]) * static_cast<long double>(dy),
+    EXPECT_GT(static_cast<long double>(ends[1][0] - ends[0][0]) * approximately(dx) +
+                  static_cast<long double>(ends[1][1] - ends[0][1]) * approximately(dy),
               0);
   }
 }

@@ -4,7 +4,8 @@
 # Debian package (scripts/package.sh); package adds what tests/package_test.sh checks it with
 # outside the fresh root; test (the default) adds the unit and end-to-end tests; all adds the
 # stages CI runs (sanitizers, fuzzers, valgrind, static checks, the package and its install in a
-# fresh root, the cross builds for arm64 and Windows).
+# fresh root, the cross builds for arm64, Windows,
+# the other Debian processors and the web page).
 set -euo pipefail
 level="${1:-test}"
 case "$level" in
@@ -37,6 +38,11 @@ if [ "$level" = all ]; then
   fi
   packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libpng-dev:arm64
              libgtest-dev:arm64)
+  # The cross builds for the other Debian processors (stage cross-linux): the compilers (this
+  # machine's own packages, each with its processor's C library and C++ runtime); the libraries
+  # and headers of each processor come unpacked into build-deps/ below, nothing installed.
+  packages+=(g++-i686-linux-gnu g++-arm-linux-gnueabihf g++-arm-linux-gnueabi g++-mips64el-linux-gnuabi64
+             g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu)
   # The cross build for 64-bit Windows: mingw-w64's compilers with std::thread, GoogleTest's
   # sources, wine to run the programs, makensis for the installer (cpack -G NSIS64), zlib for the
   # libpng built below.
@@ -52,6 +58,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   # Another apt at work (an unattended upgrade) holds the lock: wait for it rather than fail.
   apt_options=(-o DPkg::Lock::Timeout=600)
   $sudo_cmd apt-get "${apt_options[@]}" update
+  # Simulated first: an install that would remove or downgrade any of this machine's packages
+  # (as foreign packages of a version out of step with the machine's can) is refused.
+  refused=()
+  while read -r action name old new _; do
+    if [ "$action" = Remv ]; then refused+=("$name (removed)"); continue; fi
+    case "$old" in \[*\]) ;; *) continue ;; esac
+    old=${old#[}; old=${old%]}; new=${new#(}
+    if dpkg --compare-versions "$new" lt "$old"; then refused+=("$name ($old down to $new)"); fi
+  done < <($sudo_cmd apt-get "${apt_options[@]}" -s install --no-install-recommends "${missing[@]}" |
+           grep -E '^(Inst|Remv) ')
+  if [ ${#refused[@]} -gt 0 ]; then
+    echo "install-deps: refused: installing ${missing[*]} would change ${refused[*]}" >&2
+    exit 1
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get "${apt_options[@]}" install -y \
     --no-install-recommends "${missing[@]}"
 fi
@@ -59,4 +79,9 @@ fi
 # libpng for the Windows build, built once from Debian's source package (scripts/mingw-libpng.sh).
 if [ "$level" = all ]; then
   bash "$(dirname "$0")/mingw-libpng.sh"
+fi
+
+# The other processors' libraries and headers for the cross builds, unpacked into build-deps/.
+if [ "$level" = all ]; then
+  bash "$(dirname "$0")/cross-sysroots.sh"
 fi

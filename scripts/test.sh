@@ -91,6 +91,34 @@ cross_arm64() {
   rm -rf "$work"
 }
 
+# The builds for the other Debian processors (cmake/<triplet>.cmake over the libraries and headers
+# that scripts/cross-sysroots.sh unpacks into build-deps/), each with its unit tests and results
+# tests under qemu-user (left out as for arm64, for the same reasons), then each program against
+# this machine's build byte for byte (tests/cross_compare.py: the inputs of tests/fixtures' results
+# files and 500 seeded random tables, with their PNG and SVG pictures, a quarter with --eval).
+# riscv64, no Debian 12 architecture, is built over Debian 13's packages and runs on its C library.
+cross_linux() {
+  local spec triplet arch targets=()
+  for spec in i686-linux-gnu:i386 arm-linux-gnueabihf:armhf arm-linux-gnueabi:armel \
+              mips64el-linux-gnuabi64:mips64el powerpc64le-linux-gnu:ppc64el s390x-linux-gnu:s390x \
+              riscv64-linux-gnu:riscv64; do
+    triplet=${spec%%:*}
+    arch=${spec##*:}
+    cmake -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLINE_WERROR=ON -DSPLINE_TESTS=ON >/dev/null
+    cmake --build "build-$arch" -j "$jobs" >/dev/null
+    if ! ctest --test-dir "build-$arch" --output-on-failure -j "$jobs" --timeout 300 \
+        -E 'SdlWindow|SdlEarlyStart|PngPicture.LibpngsOwnFailedWrite|PictureFile|ACrashGivesTheTerminalBack' \
+        > "build-$arch/ctest.log" 2>&1; then
+      cat "build-$arch/ctest.log"
+      return 1
+    fi
+    echo "$arch: $(grep -E 'tests passed' "build-$arch/ctest.log") ($(grep -c '(Skipped)' "build-$arch/ctest.log") skipped)"
+    targets+=("$arch=$(cat "build-$arch/emulator.txt") build-$arch/natspline")
+  done
+  python3 tests/cross_compare.py --tables 500 --jobs "$jobs" build/natspline "${targets[@]}"
+}
+
 # The whole suite with the software extended format on this machine, where the processor's own is
 # the oracle.
 soft_extended() {
@@ -173,6 +201,7 @@ if [ "$all" = true ]; then
   stage package bash tests/package_test.sh
   stage soft-extended soft_extended
   stage cross-arm64 cross_arm64
+  stage cross-linux cross_linux
   stage cross-windows cross_windows
   stage web web
 fi

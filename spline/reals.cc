@@ -59,8 +59,11 @@ Extended::Extended(long double v) {
     bits_ = {0x8000000000000000u, static_cast<uint16_t>((negative ? SOFT_EXTENDED_SIGN : 0) | 0x7FFF)};
   } else {
     // 113 bits of a binary128 significand (or fewer) as an integer, rounded once to 64 bits.
+    // Taken in two halves, each exact: the top one truncated, the rest below 2^64.
     long double scaled = std::ldexp(std::fabs(fraction), 113);
-    unsigned __int128 m = static_cast<unsigned __int128>(scaled);
+    uint64_t high = static_cast<uint64_t>(std::ldexp(scaled, -64));
+    uint64_t low = static_cast<uint64_t>(scaled - std::ldexp(static_cast<long double>(high), 64));
+    Unsigned128 m = wide_from_halves(high, low);
     bits_ = soft_from_scaled(negative, m, exponent - 113, false);
   }
 }

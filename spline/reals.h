@@ -3,7 +3,7 @@
 // a division by zero with run-time error 200 (207 for 0/0), a store of 2^127 or more with 205.
 //
 // The extended format is x87's 80-bit one (64-bit significand, round to nearest, ties to even):
-// the processor's own `long double` where it is that format (x86-64, i386), else (or with
+// the processor's own `long double` on x86 (x86-64, i386), else (every other processor, or with
 // SPLINE_SOFT_EXTENDED) the software realization of spline/soft_extended.h, which gives the same
 // bits. Only this module knows which.
 #pragma once
@@ -11,14 +11,14 @@
 #include <cfloat>
 #include <cstdint>
 
+// The processor's own only on x86 (x86-64, i386), whose long double is x87's format in x87's byte
+// layout: another processor's format of the same parameters (m68k's 96-bit one) is not taken.
 #if defined(SPLINE_SOFT_EXTENDED)
 #define SPLINE_EXTENDED_IN_SOFTWARE 1
-#elif LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#elif (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 #define SPLINE_EXTENDED_IN_SOFTWARE 0
-#elif defined(__SIZEOF_INT128__)
-#define SPLINE_EXTENDED_IN_SOFTWARE 1
 #else
-#error "spline evaluates formulas in the 80-bit extended format: this target has it neither in hardware (x87) nor the 128-bit integers its software realization needs (a 64-bit target)"
+#define SPLINE_EXTENDED_IN_SOFTWARE 1
 #endif
 
 #if SPLINE_EXTENDED_IN_SOFTWARE

@@ -10,27 +10,30 @@ namespace {
 
 long double two_to(int exponent) { return std::ldexp(1.0L, exponent); }
 
+// The value to store is built in the extended format itself, where it is exact on every
+// processor (long double is double on 32-bit ARM); the stored results have 40 bits.
 struct StoreCase {
   const char* what;
-  long double value;
+  Extended value;
   long double expected;
 };
+const Extended ONE = 1;
 
 // Storage keeps a 40-bit significand: in [1, 2) its unit in the last place is 2^-39, so 2^-40
 // is exactly half of it.
 TEST(Store, RoundsToFortyBitsWithHalvesAwayFromZero) {
   const StoreCase cases[] = {
-      {"half, lower neighbour even (ties-to-even would keep 1)", 1 + two_to(-40), 1 + two_to(-39)},
-      {"negative half", -(1 + two_to(-40)), -(1 + two_to(-39))},
-      {"half, upper neighbour even", 1 + 3 * two_to(-40), 1 + two_to(-38)},
-      {"just below half", 1 + two_to(-40) - two_to(-63), 1},
-      {"just above half", 1 + two_to(-40) + two_to(-63), 1 + two_to(-39)},
-      {"negative, just below half", -(1 + two_to(-40) - two_to(-63)), -1},
-      {"negative, just above half", -(1 + two_to(-40) + two_to(-63)), -(1 + two_to(-39))},
-      {"half carries into the next power of two", two_to(40) - 0.5L, two_to(40)},
+      {"half, lower neighbour even (ties-to-even would keep 1)", ONE + two_to(-40), 1 + two_to(-39)},
+      {"negative half", -(ONE + two_to(-40)), -(1 + two_to(-39))},
+      {"half, upper neighbour even", ONE + Extended(3) * two_to(-40), 1 + two_to(-38)},
+      {"just below half", ONE + two_to(-40) - two_to(-63), 1},
+      {"just above half", ONE + two_to(-40) + two_to(-63), 1 + two_to(-39)},
+      {"negative, just below half", -(ONE + two_to(-40) - two_to(-63)), -1},
+      {"negative, just above half", -(ONE + two_to(-40) + two_to(-63)), -(1 + two_to(-39))},
+      {"half carries into the next power of two", Extended(two_to(40)) - 0.5L, two_to(40)},
       {"40 significant bits stay", (two_to(40) - 1) * two_to(-60), (two_to(40) - 1) * two_to(-60)},
-      {"0.1", 0.1L, 879609302221.0L * two_to(-43)},
-      {"1/3", 1.0L / 3, 733007751851.0L * two_to(-41)},
+      {"0.1", ONE / Extended(10), 879609302221.0L * two_to(-43)},
+      {"1/3", ONE / Extended(3), 733007751851.0L * two_to(-41)},
   };
   for (const StoreCase& c : cases)
     EXPECT_EQ(store(c.value).value(), c.expected) << c.what;
@@ -46,14 +49,15 @@ TEST(Store, NegativeZeroBecomesZero) {
 // 2^-128 is kept, the largest 40-bit value below 2^-128 is not.
 TEST(Store, MagnitudesBelowTwoToTheMinus128BecomeZero) {
   const long double smallest = two_to(-128);
+  const Extended least = smallest;
   const StoreCase cases[] = {
       {"2^-128 itself", smallest, smallest},
       {"-2^-128", -smallest, -smallest},
-      {"largest 40-bit value below 2^-128", smallest * (1 - two_to(-40)), 0},
-      {"negative, below 2^-128", -smallest * (1 - two_to(-40)), 0},
-      {"rounds up to 2^-128 (half)", smallest * (1 - two_to(-41)), smallest},
-      {"rounds up to 2^-128 (above half)", smallest * (1 - two_to(-42)), smallest},
-      {"rounds down below 2^-128", smallest * (1 - two_to(-41) - two_to(-63)), 0},
+      {"largest 40-bit value below 2^-128", least * (ONE - two_to(-40)), 0},
+      {"negative, below 2^-128", -least * (ONE - two_to(-40)), 0},
+      {"rounds up to 2^-128 (half)", least * (ONE - two_to(-41)), smallest},
+      {"rounds up to 2^-128 (above half)", least * (ONE - two_to(-42)), smallest},
+      {"rounds down below 2^-128", least * (ONE - two_to(-41) - two_to(-63)), 0},
       {"2^-129", two_to(-129), 0},
       {"far below", two_to(-1000), 0},
   };
@@ -69,7 +73,7 @@ TEST(Store, LargestValuesBelowTwoToThe127AreKept) {
   EXPECT_EQ(store(largest).value(), largest);
   EXPECT_EQ(store(-largest).value(), -largest);
   // Just below the half-way point to 2^127: rounds down to the largest value.
-  EXPECT_EQ(store(two_to(127) - two_to(86) - two_to(63)).value(), largest);
+  EXPECT_EQ(store(Extended(two_to(127)) - two_to(86) - two_to(63)).value(), largest);
 }
 
 TEST(Store, TwoToThe127OrMoreAfterRoundingEndsTheRunWith205) {

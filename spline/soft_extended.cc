@@ -3,7 +3,7 @@
 #include <cstring>
 
 namespace {
-using Wide = unsigned __int128;
+using Wide = Unsigned128;
 
 constexpr uint64_t LEADING_BIT = uint64_t{1} << 63;
 constexpr uint64_t QUIET_BIT = uint64_t{1} << 62;
@@ -53,11 +53,6 @@ SoftExtended zero(bool negative) { return {0, sign_bits(negative)}; }
 
 SoftExtended infinity(bool negative) {
   return {LEADING_BIT, static_cast<uint16_t>(sign_bits(negative) | MAX_BIASED)};
-}
-
-int leading_zeros(Wide v) {
-  uint64_t high = static_cast<uint64_t>(v >> 64);
-  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(v));
 }
 
 // Rounds (significand + t) * 2^(exponent - 127) to the format, t being 0 without sticky and an
@@ -156,7 +151,7 @@ SoftExtended add_or_subtract(SoftExtended a, SoftExtended b, bool subtract) {
   }
   Wide sum = x.negative == y.negative ? larger + smaller : larger - smaller;
   if (sum == 0) return zero(false);  // x - x is +0 when rounding to nearest
-  int shift = leading_zeros(sum);
+  int shift = leading_zeros_128(sum);
   return round_and_pack(x.negative, int64_t{x.exponent} + 2 - shift, sum << shift, false);
 }
 }  // namespace
@@ -270,9 +265,9 @@ int64_t soft_to_int64(SoftExtended a) {
   return x.negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole);
 }
 
-SoftExtended soft_from_scaled(bool negative, unsigned __int128 m, int exponent, bool sticky) {
+SoftExtended soft_from_scaled(bool negative, Unsigned128 m, int exponent, bool sticky) {
   if (m == 0) return zero(negative);
-  int shift = leading_zeros(m);
+  int shift = leading_zeros_128(m);
   // The leading bit at place 127 - shift stands for 2^(exponent + 127 - shift).
   return round_and_pack(negative, int64_t{exponent} + 127 - shift, m << shift, sticky);
 }

@@ -22,6 +22,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/wide_integer.h"
+
 struct SoftExtended {
   uint64_t significand;        // the leading bit is explicit (bit 63)
   uint16_t sign_and_exponent;  // bit 15 the sign, bits 14..0 the exponent biased by 16383
@@ -96,4 +98,4 @@ int64_t soft_to_int64(SoftExtended a);
 // every value strictly between m * 2^exponent and (m + 1) * 2^exponent when m >= 2^64 (or the
 // result is a denormal with exponent < -16445); otherwise t counts as infinitesimal. m = 0 gives
 // a zero of the given sign. Any exponent is taken.
-SoftExtended soft_from_scaled(bool negative, unsigned __int128 m, int exponent, bool sticky);
+SoftExtended soft_from_scaled(bool negative, Unsigned128 m, int exponent, bool sticky);

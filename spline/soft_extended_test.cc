@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-using Wide = unsigned __int128;
+using Wide = Unsigned128;
 
 constexpr uint64_t LEADING = uint64_t{1} << 63;
 constexpr uint64_t ONES = ~uint64_t{0};

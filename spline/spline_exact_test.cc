@@ -30,6 +30,9 @@
 namespace {
 
 using Model = long double;
+// The storage model evaluates as the program only where long double is x87's format (x86); on
+// other processors the program's bytes are held to this machine's by tests/cross_compare.py.
+constexpr bool X87_MODEL = LDBL_MANT_DIG == 64;
 
 Model round_to_storage(Model v) {
   if (v == 0) return 0;
@@ -152,6 +155,31 @@ struct SplineModel {
 };
 
 double plain_double(double v) { return v; }
+
+// Plain double arithmetic means each + - * / rounded once to double's 53 bits. Where double is
+// evaluated in x87's registers (i386), they would round to 64 bits, and a store to 53 again: for
+// the double model's time the precision control is set to 53 bits, with which each operation
+// rounds once to double's significand (the model's values are far from double's exponent limits).
+// Every other processor this is built for evaluates double as double.
+#if defined(__i386__) && __FLT_EVAL_METHOD__ != 0
+class DoubleEvaluation {
+ public:
+  DoubleEvaluation() {
+    __asm__ volatile("fnstcw %0" : "=m"(saved_) : : "memory");
+    uint16_t control = static_cast<uint16_t>((saved_ & ~0x0300) | 0x0200);  // precision: 53 bits
+    __asm__ volatile("fldcw %0" : : "m"(control) : "memory");
+  }
+  ~DoubleEvaluation() { __asm__ volatile("fldcw %0" : : "m"(saved_) : "memory"); }
+  DoubleEvaluation(const DoubleEvaluation&) = delete;
+  DoubleEvaluation& operator=(const DoubleEvaluation&) = delete;
+
+ private:
+  uint16_t saved_ = 0;
+};
+#else
+static_assert(__FLT_EVAL_METHOD__ == 0, "double evaluated in another format");
+struct DoubleEvaluation {};
+#endif
 using StorageModel = SplineModel<Model, round_to_storage>;
 using DoubleModel = SplineModel<double, plain_double>;
 
@@ -187,8 +215,10 @@ Outcome run_table(const std::vector<std::string>& xs, const std::vector<std::str
       const long hundredths = std::lround(std::strtod(token.c_str(), nullptr) * 100);
       model->push_back(round_to_storage(static_cast<Model>(hundredths) / 100));
     }
-    EXPECT_EQ(X[k].value(), model_x[k]) << xs[k];
-    EXPECT_EQ(F[k].value(), model_f[k]) << fs[k];
+    if (X87_MODEL) {
+      EXPECT_EQ(X[k].value(), model_x[k]) << xs[k];
+      EXPECT_EQ(F[k].value(), model_f[k]) << fs[k];
+    }
     double_x.push_back(std::strtod(xs[k].c_str(), nullptr));
     double_f.push_back(std::strtod(fs[k].c_str(), nullptr));
   }
@@ -201,8 +231,11 @@ Outcome run_table(const std::vector<std::string>& xs, const std::vector<std::str
   outcome.ours = results.finish();
   StorageModel model(model_x, model_f);
   outcome.storage_model = model.report;
-  outcome.double_model = DoubleModel(double_x, double_f).report;
-  for (int i = 1; i <= n; ++i) EXPECT_EQ(c[i].value(), model.c[i]) << "c[" << i << "]";
+  {
+    [[maybe_unused]] DoubleEvaluation in_double;
+    outcome.double_model = DoubleModel(double_x, double_f).report;
+  }
+  for (int i = 1; i <= n && X87_MODEL; ++i) EXPECT_EQ(c[i].value(), model.c[i]) << "c[" << i << "]";
   if (probes != nullptr) {  // eval_spline against the model at points across the range
     for (int j = -2; j <= 2 * (n + 1) + 2; ++j) {
       const Real x = store(X[0] + (X[n] - X[0]) * j / (2 * n + 2));
@@ -221,19 +254,25 @@ Outcome run_table(const std::vector<std::string>& xs, const std::vector<std::str
 // Storing and printing on cases worked out by hand: the program's store and format_fixed, and the
 // model's own pieces that the random tables below rely on, each against the hand result.
 TEST(SplineExact, RoundingAndPrintingOnHandCases) {
+  // The values to store built in the extended format, exact on every processor; the model's
+  // rounding takes them where long double holds them (not where it is double, as on 32-bit ARM).
+  const Extended one = 1;
   const struct {
-    long double value;
+    Extended value;
     long double stored;
   } rounding[] = {
-      {1 + std::ldexp(1.0L, -40), 1 + std::ldexp(1.0L, -39)},  // half: away from zero
-      {-(1 + std::ldexp(1.0L, -40)), -(1 + std::ldexp(1.0L, -39))},
-      {1 + std::ldexp(1.0L, -40) - std::ldexp(1.0L, -63), 1},  // just below half
-      {0.1L, 879609302221.0L * std::ldexp(1.0L, -43)},
+      {one + std::ldexp(1.0L, -40), 1 + std::ldexp(1.0L, -39)},  // half: away from zero
+      {-(one + std::ldexp(1.0L, -40)), -(1 + std::ldexp(1.0L, -39))},
+      {one + std::ldexp(1.0L, -40) - std::ldexp(1.0L, -63), 1},  // just below half
+      {one / Extended(10), 879609302221.0L * std::ldexp(1.0L, -43)},
       {std::ldexp(1.0L, -129), 0},  // below 2^-128: 0
   };
   for (const auto& r : rounding) {
-    EXPECT_EQ(store(r.value).value(), r.stored) << static_cast<double>(r.value);
-    EXPECT_EQ(round_to_storage(r.value), r.stored) << static_cast<double>(r.value);
+    const long double value = r.value.value();
+    EXPECT_EQ(store(r.value).value(), r.stored) << static_cast<double>(value);
+    if (LDBL_MANT_DIG >= 64) {
+      EXPECT_EQ(round_to_storage(value), r.stored) << static_cast<double>(value);
+    }
   }
   const struct {
     long double value;
@@ -259,13 +298,17 @@ TEST(SplineExact, RoundingAndPrintingOnHandCases) {
 // arithmetic as well.
 TEST(SplineExact, TablesThatDoubleArithmeticPrintsDifferently) {
   Outcome midpoint = run_table({"0.11", "0.12"}, {"1", "2"});
-  EXPECT_EQ(midpoint.ours, midpoint.storage_model);
+  if (X87_MODEL) {
+    EXPECT_EQ(midpoint.ours, midpoint.storage_model);
+  }
   EXPECT_NE(midpoint.ours.find(cp866(" При x =   0.12 ")), std::string::npos) << midpoint.ours;
   EXPECT_NE(midpoint.double_model.find(cp866(" При x =   0.11 ")), std::string::npos)
       << midpoint.double_model;
 
   Outcome slope = run_table({"0", "4"}, {"-0.57", "1.22"});
-  EXPECT_EQ(slope.ours, slope.storage_model);
+  if (X87_MODEL) {
+    EXPECT_EQ(slope.ours, slope.storage_model);
+  }
   EXPECT_EQ(slope.ours.substr(0, 57), "A[1]= -0.570  b[1]= 0.447  c[1]=   0.000  d[1]=   0.000\r\n");
   EXPECT_NE(slope.double_model.find("b[1]= 0.448"), std::string::npos) << slope.double_model;
 }
@@ -274,7 +317,7 @@ TEST(SplineExact, TablesThatDoubleArithmeticPrintsDifferently) {
 // eval_spline its values in every bit. Among them, tables where double arithmetic prints other
 // digits must turn up, in the coefficient rows as well as in the midpoint rows.
 TEST(SplineExact, RandomDecimalTablesMatchTheStorageModel) {
-  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "the oracle is the x87 long double of x86";
+  if (!X87_MODEL) GTEST_SKIP() << "the oracle is the x87 long double of x86";
   std::mt19937 random(4242);
   int differ_in_coefficients = 0;
   int differ_in_midpoints = 0;

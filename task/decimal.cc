@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/wide_integer.h"
+
 namespace {
 constexpr int SMALLEST_EXPONENT = -16382 - 63;  // of the significand's lowest bit, normal values
 constexpr int LARGEST_EXPONENT = 16383 - 63;
@@ -224,7 +226,7 @@ void scale_down(const Big& value, int count, uint64_t& significand, int& exponen
     shift_left(denominator, -shift);
   // One bit at a time, from the first place where the quotient can have a bit: the bits above it
   // are the remainder to start with.
-  unsigned __int128 quotient = 0;
+  Unsigned128 quotient = 0;
   int first = bit_count(numerator) - bit_count(denominator);
   Big remainder = numerator;
   shift_right(remainder, first + 1);
@@ -241,12 +243,12 @@ void scale_down(const Big& value, int count, uint64_t& significand, int& exponen
     }
   }
   int bits = 0;
-  for (unsigned __int128 q = quotient; q != 0; q >>= 1) ++bits;
+  for (Unsigned128 q = quotient; q != 0; q >>= 1) ++bits;
   int drop = bits - 64;  // at least 2 by the choice of shift
   // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): drop >= 2, as above
   significand = static_cast<uint64_t>(quotient >> drop);
   half = ((quotient >> (drop - 1)) & 1) != 0;
-  unsigned __int128 below_half = quotient & ((static_cast<unsigned __int128>(1) << (drop - 1)) - 1);
+  Unsigned128 below_half = quotient & ((Unsigned128{1} << (drop - 1)) - 1);
   sticky = below_half != 0 || remainder.size != 0;
   exponent = drop - shift;
 }
@@ -286,7 +288,7 @@ uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_
     uint64_t five_power = FIVE_POWERS[scale];
     int twos = exponent + scale;
     if (twos <= 0 && twos > -128) {
-      unsigned __int128 w = static_cast<unsigned __int128>(significand) * five_power;
+      Unsigned128 w = wide_product(significand, five_power);
       half_or_more = twos < 0 && ((w >> (-twos - 1)) & 1) != 0;
       return static_cast<uint64_t>(w >> -twos);
     }

@@ -96,7 +96,8 @@ ARC = b"0 0\r\n1 1\r\n2 0\r\n"
 
 # --- Complete results files ------------------------------------------------------------------
 
-@table("results file", [
+# The inputs of the results files in tests/fixtures (tests/cross_compare.py runs them too).
+RESULTS_FILE_TABLES = [
     ("two nodes, a straight line", b"0 0\r\n1 1\r\n", "line.txt", True),
     ("three nodes (0,0),(1,1),(2,0)", ARC, "arc.txt", True),
     ("n = 3 with a back substitution step", b"0 0\r\n1 1\r\n2 0\r\n4 2\r\n", "worked.txt", True),
@@ -107,7 +108,10 @@ ARC = b"0 0\r\n1 1\r\n2 0\r\n"
     ("one node: exponent form and -0.00",
      b"1329227995784915872903807060280344576 -0.004\r\n", "single.txt", False),
     ("no node at all", b"", "empty.txt", False),
-])
+]
+
+
+@table("results file", RESULTS_FILE_TABLES)
 def results_file_case(nodes, expected_name, plotted):
     with Workdir() as work:
         work.write("nodes.dat", nodes)
