@@ -69,8 +69,8 @@ Product run_product(const std::string& bytes) {
   {
     OutputFile results;
     try {
-      load_files(console, files, INPUT, sizeof INPUT - 1, RESULTS, sizeof RESULTS - 1, problem,
-                 results, later, false);
+      load_files({INPUT, sizeof INPUT - 1, RESULTS, sizeof RESULTS - 1}, console, files, problem,
+                 results, later);
       output_close(results);
       check_io(results.error, PLACE_CLOSE_RESULTS);
     } catch (const RunEnd& end) {

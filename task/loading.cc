@@ -190,13 +190,12 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
   write_coefficient_heading(results);
 }
 
-void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
-                const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results, Messages& messages, bool answers_piped,
-                Points* points) {
+void load_files(const LoadRequest& request, Console& console, TextFiles& files,
+                ProblemData& problem, OutputFile& results, Messages& messages) {
+  Points* points = request.points;
   InputFile input;
-  input_open(input, files, input_name, input_length);
-  if (input.error == RUNTIME_FILE_NOT_FOUND && answers_piped)
+  input_open(input, files, request.input_name, request.input_length);
+  if (input.error == RUNTIME_FILE_NOT_FOUND && request.answers_piped)
     runtime_error(input.error, PLACE_OPEN_INPUT,
                   describe_input_failure(input) +
                       "\nthe answers came from standard input: its first line is the Enter of "
@@ -205,14 +204,14 @@ void load_files(Console& console, TextFiles& files, const char* input_name, size
   check_input(input, PLACE_OPEN_INPUT);
   if (points != nullptr) open_points(files, *points, input);
   // The points are read after the report is written: a report over them would lose them.
-  std::string results_path(results_name, results_length);
-  if (points != nullptr && results_length > 0 &&
+  std::string results_path(request.results_name, request.results_length);
+  if (points != nullptr && request.results_length > 0 &&
       (points->name.empty() ? files.is_standard_stream(results_path, 0)
                             : files.same_file(results_path, points->name)))
     runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
                   "'" + from_outside(results_path) +
                       "' is the points file itself: it is not emptied");
-  output_create(results, files, results_name, results_length, input);
+  output_create(results, files, request.results_name, request.results_length, input);
   if (results.error == RUNTIME_ACCESS_DENIED && results.reason == 0)
     runtime_error(results.error, PLACE_CREATE_RESULTS,
                   "'" + shown_name(results) + "' is the input data file itself: it is not emptied");
@@ -281,6 +280,7 @@ void load_problem(Console& console, TextFiles& files, ProblemData& problem, Outp
   // An empty name: the report goes to the standard output; on a terminal it is shown as the
   // command line's report is there (UTF-8, LF), to files and pipes in its own bytes.
   if (results_path_length == 0 && files.standard_output_shows_utf8()) results.utf8 = true;
-  load_files(console, files, input_path, input_path_length, results_path, results_path_length,
-             problem, results, messages, console.reads_piped_lines());
+  load_files({input_path, input_path_length, results_path, results_path_length,
+              console.reads_piped_lines()},
+             console, files, problem, results, messages);
 }

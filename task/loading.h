@@ -49,12 +49,18 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
 // the results file created, load_nodes, the input data file closed. A results file that is the
 // input data file, or the points file (read later; its name empty: the standard input), ends the
 // run with run-time error 5 before it is emptied.
-// answers_piped: the names were answers read from standard input (a missing input file then
-// says how standard input was taken).
-void load_files(Console& console, TextFiles& files, const char* input_name, size_t input_length,
-                const char* results_name, size_t results_length, ProblemData& problem,
-                OutputFile& results, Messages& messages, bool answers_piped,
-                Points* points = nullptr);
+struct LoadRequest {
+  const char* input_name;
+  size_t input_length;
+  const char* results_name;
+  size_t results_length;
+  // The names were answers read from standard input (a missing input file then says how
+  // standard input was taken).
+  bool answers_piped = false;
+  Points* points = nullptr;  // --eval's points, opened with the input (nullptr: no --eval)
+};
+void load_files(const LoadRequest& request, Console& console, TextFiles& files,
+                ProblemData& problem, OutputFile& results, Messages& messages);
 
 // The whole of loading in the dialogue: the names typed (a character code page 866 lacks ends the
 // run with EXIT_DATA_REFUSED), cut to USED_NAME_LENGTH, as UTF-8 checked against the pictures,

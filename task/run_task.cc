@@ -28,9 +28,9 @@ void load_named(const RunRequest& request, Console& console, TextFiles& files,
     return;
   }
   results.utf8 = request.utf8;
-  load_files(console, files, request.input_name.data(), request.input_name.size(),
-             request.results_name.data(), request.results_name.size(), problem, results, messages,
-             false, request.evaluate ? &points : nullptr);
+  load_files({request.input_name.data(), request.input_name.size(), request.results_name.data(),
+              request.results_name.size(), false, request.evaluate ? &points : nullptr},
+             console, files, problem, results, messages);
 }
 }  // namespace
 
