@@ -107,6 +107,7 @@ struct Token {
   long double value = 0;
   std::string text;
   long line = 0, column = 0;
+  bool beside_nul = false;  // a NUL byte just before the token or right after it
 };
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -222,7 +223,9 @@ Expected model(const std::string& bytes) {
   Walker w{bytes};
   bool warned = false;
   auto read = [&](int node, Token& t) {  // false: the run ends at this token
+    size_t before = w.at;
     w.skip_blanks();
+    bool nul_before = w.at > before && bytes[w.at - 1] == '\0';
     if (Walker::end(w.peek())) {
       t = Token{};  // no token: 0
       return true;
@@ -231,6 +234,7 @@ Expected model(const std::string& bytes) {
     t = classify(w.token());
     t.line = line;
     t.column = column;
+    t.beside_nul = nul_before || w.peek() == 0;
     if (t.kind == Token::NUMBER) return true;
     x.end = Expected::ENDS_AT_TOKEN;
     x.failed = t;
@@ -305,6 +309,14 @@ std::string not_a_number_text(const Token& t) {
   const std::string& text = t.text;
   if (t.line == 1 && t.column == 1 && text.starts_with("\xEF\xBB\xBF"))
     return "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it without one";
+  const std::string as_plain_text =
+      ": save it as plain text (UTF-8 or ASCII), the numbers separated by spaces or tabs";
+  if (t.line == 1 && t.column == 1 && (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")))
+    return std::string("1:1: the file is UTF-16 text (it begins with the bytes ") +
+           (text[0] == '\xFF' ? "FF FE" : "FE FF") + ")" + as_plain_text;
+  if (t.beside_nul)
+    return std::to_string(t.line) + ":" + std::to_string(t.column) +
+           ": the file holds NUL bytes, as UTF-16 text does" + as_plain_text;
   std::string said = std::to_string(t.line) + ":" + std::to_string(t.column) + ": '" +
                      shown_token(text) + "' is not a number";
   size_t comma = text.find(',');
@@ -317,6 +329,8 @@ std::string not_a_number_text(const Token& t) {
                     "locale; run them with LC_NUMERIC=C)";
     return said + ": the numbers of a line are separated by blanks, not commas";
   }
+  if (text.find(';') != std::string::npos)
+    return said + ": the numbers of a line are separated by blanks (spaces or tabs), not semicolons";
   char first = text[0];
   if (first == '#' || (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))
     return said + ": the file has no comment or header lines (every line is a node: x and f(x))";
