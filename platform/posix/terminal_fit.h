@@ -1,6 +1,5 @@
-// The 640x480 picture fitted into the terminal's text area: enlarged by a whole factor, or reduced
-// so that the curves stay visible; its text rows and the strips it is sent in. Pure functions;
-// nothing fails: an area that holds no picture gives a fit of width 0.
+// The 640x480 picture fitted to the terminal's text area (enlarged by a whole factor or reduced),
+// its text rows and strips. Pure; nothing fails: an area too small gives a fit of width 0.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-// What a terminal answers about its pictures (sixel, kitty's graphics protocol) and its size in
-// pixels, and the text area read from it by consistency. Pure functions; a reply it does not know
-// or a size beyond a real screen is no answer (false, 0), never a failure. The console asks.
+// The terminal's answers on its pictures (sixel, kitty's protocol) and sizes, and the text area
+// read from them. Pure; an unknown reply or a size beyond a real screen is none: nothing fails.
 #pragma once
 
 #include <cstddef>
