@@ -14,6 +14,8 @@
 #include "platform/last_nets.h"
 #include "platform/posix/last_nets_terminal.h"
 #include "platform/png_file.h"
+#include "platform/posix/kitty_encoder.h"
+#include "platform/posix/sixel_encoder.h"
 #include "platform/posix/text_file_posix.h"
 
 namespace {

@@ -10,8 +10,9 @@
 #include <string>
 
 #include "platform/console_screen.h"
+#include "platform/posix/terminal_fit.h"
 #include "platform/posix/terminal_keys.h"
-#include "platform/posix/terminal_picture.h"
+#include "platform/posix/terminal_replies.h"
 
 class TerminalConsole : public ConsoleScreen {
  public:
