@@ -26,8 +26,9 @@ from e2e_harness import (  # noqa: E402
     EXIT_GRAPHICS_FAILURE, GRAPHICS_FAILURE_LINE, Cases, JobRun, PtyRun, Skipped, Workdir,
     environment, expect, is_raw, read_png, reduced_picture, run_piped, wait_for)
 
-PROGRAM = os.path.abspath(sys.argv[1])
-NODES = os.path.abspath(sys.argv[2])
+LISTING = sys.argv[1:] == ["--list"]  # the cases' names only, one a line (CMake makes a test of each)
+PROGRAM = None if LISTING else os.path.abspath(sys.argv[1])
+NODES = None if LISTING else os.path.abspath(sys.argv[2])
 FIRST_QUESTIONS = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c"
 SIZE_QUESTIONS = b"\x1b[?2;1;0S\x1b[?2;4;0S\x1b[14t\x1b[16t\x1b[c"
 XTERM_VT340 = b"\x1b[?63;1;2;4;6;9;15;16;22;28c"
@@ -544,7 +545,7 @@ def multiplexers():
                    "the note", [env, run.output[-300:]])
 
 
-@cases.case("--plot-in=window and SPLINE_PLOT_IN=window ask nothing; the option beats the variable")
+@cases.case("--plot-in=window and SPLINE_PLOT_IN=window ask nothing, and the option beats the variable")
 def window_only():
     for env, arguments in (({}, ["--plot-in=window"]), ({"SPLINE_PLOT_IN": "window"}, []),
                            ({"SPLINE_PLOT_IN": "terminal"}, ["--plot-in", "window"])):
@@ -722,4 +723,7 @@ def note_of_the_last_size(cells, note):
 
 
 if __name__ == "__main__":
+    if LISTING:
+        print("\n".join(name for name, _, _ in cases.cases))
+        sys.exit(0)
     sys.exit(cases.run(sys.argv[3] if len(sys.argv) > 3 else None))
