@@ -29,8 +29,8 @@ from e2e_harness import (  # noqa: E402
     EXIT_PICTURE_REFUSED, EXIT_TOO_MANY_NODES, EXIT_USAGE, GRAPHICS_FAILURE_LINE, MAX_NODES,
     MIDPOINT_HEADING, NO_PLOT_LINE, PLACE_CREATE_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, RESULTS_TITLE,
     RUN_TIMEOUT, TOO_MANY_NODES_LINE, Cases, Completed, Failure, Skipped, Workdir, answers,
-    check, check_equal_bytes, communicate, emulated_web, emulated_windows, environment, expect,
-    fixture, image_size, kill_group, lines_to_bytes, posix_only, run_piped)
+    check, check_equal_bytes, communicate, emulated_processor, emulated_web, emulated_windows,
+    environment, expect, fixture, image_size, kill_group, lines_to_bytes, posix_only, run_piped)
 import e2e_pipe  # noqa: E402  (its tables of results files and of the loader; its main() stays)
 
 PROGRAM = None  # set by main()
@@ -1241,6 +1241,9 @@ def plot_without_display(variables, hint):
     if variables and emulated_web():
         raise Skipped("the web build has no window device (no SDL): a display named is no "
                       "display to it")
+    if "DISPLAY" in variables and "SPLINE_SDL_LIBRARY" not in variables and emulated_processor():
+        raise Skipped("SDL's video started under qemu-user spins, as the window tests do there "
+                      "(they are left out under the emulator)")
     with folder() as work:
         before = snapshot(work)
         done = run(work, "--plot", "nodes.dat", "res.txt", env=environment(**variables))

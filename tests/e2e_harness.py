@@ -497,6 +497,12 @@ def emulated_windows():
     return any(os.path.basename(word) == "wine" for word in os.environ.get("SPLINE_EMULATOR", "").split())
 
 
+def emulated_processor():
+    """True when the program is another processor's, run through qemu-user (SPLINE_EMULATOR)."""
+    return any(os.path.basename(word).startswith("qemu-")
+               for word in os.environ.get("SPLINE_EMULATOR", "").split())
+
+
 def emulated_web():
     """True when the program is the web build's node command (SPLINE_EMULATOR names node)."""
     return any(os.path.basename(word) == "node" for word in os.environ.get("SPLINE_EMULATOR", "").split())
