@@ -64,10 +64,29 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
   write_midpoint_section(n, X, F, c, rows);
 }
 
+bool nodes_ascending(int16_t n, const Real X[]) {
+  for (int i = 2; i <= n; ++i)
+    if (X[i] < X[i - 1]) return false;
+  return true;
+}
+
 void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
-                 Real& D) {
+                 Real& D, bool ascending) {
   int i = 1;
-  while (x > X[i] && i != n) ++i;
+  if (ascending) {
+    // x > X[k] holds for k below the answer and fails from it on (in 1..n-1; n if it never
+    // fails there): the answer lies in [low, high].
+    int low = 1;
+    int high = n;
+    while (low < high) {
+      int middle = low + (high - low) / 2;
+      if (x > X[middle]) low = middle + 1;
+      else high = middle;
+    }
+    i = low;
+  } else {
+    while (x > X[i] && i != n) ++i;
+  }
   int k = i - 1;
 
   Real a = F[k];

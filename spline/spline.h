@@ -36,6 +36,11 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
 
 // Value S and derivative D at x, n >= 1. Interval: the first i whose right node X[i] is not
 // below x, else n. So x <= X[1] (also below X[0]) extrapolates interval 1, a node X[j] (j >= 1)
-// belongs to interval j, and x beyond X[n] extrapolates interval n.
+// belongs to interval j, and x beyond X[n] extrapolates interval n. With `ascending` (what
+// nodes_ascending says of X) the interval is found by halving, else node by node: the same one.
 void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
-                 Real& D);
+                 Real& D, bool ascending = false);
+
+// Whether X[1..n] never falls (X[i-1] <= X[i] for i = 2..n), so that the comparisons x > X[i],
+// i = 1..n, hold up to some i and fail after it: what lets eval_spline halve.
+bool nodes_ascending(int16_t n, const Real X[]);

@@ -1,6 +1,7 @@
 #include "spline/spline.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,45 @@ TEST(EvalSpline, DescendingNodesUseTheIntervalTheSearchFinds) {
                         {3, -9, -12},      // interval 2 at t = 2
                         {0.5L, 0.5625L, 1.875L},  // x <= X[1]: interval 1 at t = -1.5
                     });
+}
+
+// Halving finds the interval the node-by-node search finds, bit for bit in value and derivative,
+// on tables of 2, 3, 4 and 101 nodes: every node, just below and above it, beyond both ends and
+// random points between; X[0] above X[1] is still ascending (only X[1..n] are searched). Tables
+// with a node below its left neighbour are not ascending, and there the search goes node by node.
+TEST(EvalSpline, HalvingFindsTheIntervalOfTheSearchNodeByNode) {
+  std::vector<std::vector<long double>> abscissae = {
+      {0, 1}, {1, 3, 4}, {0, 0.5L, 2, 2.25L}, {5, 1, 2, 3}};
+  std::vector<long double> many;
+  for (int k = 0; k < MAX_NODES; ++k) many.push_back(k * 0.25L + (k % 3) * 0.0625L);
+  abscissae.push_back(many);
+  std::mt19937 random(28);
+  for (const std::vector<long double>& xs : abscissae) {
+    std::vector<long double> fs;
+    for (size_t k = 0; k < xs.size(); ++k) fs.push_back(std::sin(static_cast<double>(k)) * 4);
+    Table table(xs, fs);
+    build(table);
+    ASSERT_TRUE(nodes_ascending(table.n, table.X));
+    std::vector<long double> points;
+    for (long double x : xs) {
+      points.insert(points.end(), {x, x - 1e-6L, x + 1e-6L, x - 0.01L, x + 0.01L});
+    }
+    std::uniform_real_distribution<double> between(static_cast<double>(xs.front()) - 2,
+                                                   static_cast<double>(xs.back()) + 2);
+    for (int k = 0; k < 500; ++k) points.push_back(between(random));
+    for (long double point : points) {
+      Real x = store(point);
+      Real S_searched, D_searched, S_halved, D_halved;
+      eval_spline(table.n, table.X, table.F, table.c, x, S_searched, D_searched, false);
+      eval_spline(table.n, table.X, table.F, table.c, x, S_halved, D_halved, true);
+      ASSERT_EQ(S_searched.value(), S_halved.value()) << "n = " << table.n << ", x = " << x.value();
+      ASSERT_EQ(D_searched.value(), D_halved.value()) << "n = " << table.n << ", x = " << x.value();
+    }
+  }
+  Table descending({2, 1, 0}, {0, 1, 0});
+  EXPECT_FALSE(nodes_ascending(descending.n, descending.X));
+  Table dip({0, 1, 3, 2, 4}, {0, 1, 0, 1, 0});
+  EXPECT_FALSE(nodes_ascending(dip.n, dip.X));
 }
 
 // A run that ends inside build_spline keeps the lines written before: the loader's lines, and no
