@@ -64,16 +64,17 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
   write_midpoint_section(n, X, F, c, rows);
 }
 
-bool nodes_ascending(int16_t n, const Real X[]) {
+void prepare_eval(EvalTerms& terms, int16_t n, const Real X[]) {
+  terms.ascending = true;
   for (int i = 2; i <= n; ++i)
-    if (X[i] < X[i - 1]) return false;
-  return true;
+    if (X[i] < X[i - 1]) terms.ascending = false;
+  for (EvalTerms::Interval& interval : terms.interval) interval.ready = false;
 }
 
 void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
-                 Real& D, bool ascending) {
+                 Real& D, EvalTerms* terms) {
   int i = 1;
-  if (ascending) {
+  if (terms != nullptr && terms->ascending) {
     // x > X[k] holds for k below the answer and fails from it on (in 1..n-1; n if it never
     // fails there): the answer lies in [low, high].
     int low = 1;
@@ -92,10 +93,25 @@ void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real
   Real a = F[k];
   Real p = c[i];
   Real q = right_coefficient(n, c, i);
-  Real h = store(X[i] - X[k]);
-  Real t = store(x - X[k]);
-  Real b = store((F[i] - a) / h - ((q + 2 * p) * h) / 3);
-  Real e = store(((q - p) / h) * t);  // 3 d t
+  // The stores in the same order either way, so that a fault ends the run at the same step.
+  Real h;
+  Real t;
+  Real b;
+  Extended slope = 0;
+  if (terms != nullptr && terms->interval[i].ready) {
+    const EvalTerms::Interval& known = terms->interval[i];
+    h = known.h;
+    t = store(x - X[k]);
+    b = known.b;
+    slope = known.slope;
+  } else {
+    h = store(X[i] - X[k]);
+    t = store(x - X[k]);
+    b = store((F[i] - a) / h - ((q + 2 * p) * h) / 3);
+    slope = (q - p) / h;
+    if (terms != nullptr) terms->interval[i] = {true, h, b, slope};
+  }
+  Real e = store(slope * t);  // 3 d t
   D = store(b + t * (2 * p + e));
   S = store(a + t * (b + t * (p + e / 3)));
 }

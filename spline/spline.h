@@ -34,13 +34,26 @@ class SplineRows {
 // n = -1 or 0: only c[1] = 0, the midpoint heading, no rows.
 void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRows& rows);
 
+// What eval_spline keeps between calls on the same nodes, for a caller that evaluates many
+// points (prepare_eval sets it up): whether X[1..n] never falls, so that the comparisons x > X[i],
+// i = 1..n, hold up to some i and fail after it and the interval is found by halving; and for
+// each interval used so far the terms that do not depend on x (its width h, the coefficient b
+// and (c[i+1] - c[i]) / h unrounded), worked out at its first point as every call works them out.
+struct EvalTerms {
+  struct Interval {
+    bool ready = false;
+    Real h;
+    Real b;
+    Extended slope = 0;
+  };
+  bool ascending = false;
+  Interval interval[MAX_NODES];
+};
+void prepare_eval(EvalTerms& terms, int16_t n, const Real X[]);
+
 // Value S and derivative D at x, n >= 1. Interval: the first i whose right node X[i] is not
 // below x, else n. So x <= X[1] (also below X[0]) extrapolates interval 1, a node X[j] (j >= 1)
-// belongs to interval j, and x beyond X[n] extrapolates interval n. With `ascending` (what
-// nodes_ascending says of X) the interval is found by halving, else node by node: the same one.
+// belongs to interval j, and x beyond X[n] extrapolates interval n. With terms (prepare_eval's,
+// on these nodes) the same interval and the same bits come sooner.
 void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
-                 Real& D, bool ascending = false);
-
-// Whether X[1..n] never falls (X[i-1] <= X[i] for i = 2..n), so that the comparisons x > X[i],
-// i = 1..n, hold up to some i and fail after it: what lets eval_spline halve.
-bool nodes_ascending(int16_t n, const Real X[]);
+                 Real& D, EvalTerms* terms = nullptr);

@@ -208,23 +208,32 @@ TEST(EvalSpline, DescendingNodesUseTheIntervalTheSearchFinds) {
                     });
 }
 
-// Halving finds the interval the node-by-node search finds, bit for bit in value and derivative,
-// on tables of 2, 3, 4 and 101 nodes: every node, just below and above it, beyond both ends and
-// random points between; X[0] above X[1] is still ascending (only X[1..n] are searched). Tables
-// with a node below its left neighbour are not ascending, and there the search goes node by node.
-TEST(EvalSpline, HalvingFindsTheIntervalOfTheSearchNodeByNode) {
-  std::vector<std::vector<long double>> abscissae = {
-      {0, 1}, {1, 3, 4}, {0, 0.5L, 2, 2.25L}, {5, 1, 2, 3}};
+// With the terms kept between calls (halving for the interval, each interval's terms worked out
+// once) every value and derivative is the one of a call without them, bit for bit, on tables of
+// 2, 3, 4 and 101 nodes: every node, just below and above it, beyond both ends and random points
+// between, twice over (the second time from the kept terms); X[0] above X[1] still counts as
+// ascending (only X[1..n] are searched). A node below its left neighbour makes the search go node
+// by node, with the same results.
+TEST(EvalSpline, KeptTermsGiveTheBitsOfEveryCallAlone) {
+  struct Nodes {
+    std::vector<long double> xs;
+    bool ascending;
+  };
+  std::vector<Nodes> tables = {{{0, 1}, true},           {{1, 3, 4}, true},
+                               {{0, 0.5L, 2, 2.25L}, true}, {{5, 1, 2, 3}, true},
+                               {{2, 1, 0}, false},       {{0, 1, 3, 2, 4}, false}};
   std::vector<long double> many;
   for (int k = 0; k < MAX_NODES; ++k) many.push_back(k * 0.25L + (k % 3) * 0.0625L);
-  abscissae.push_back(many);
+  tables.push_back({many, true});
   std::mt19937 random(28);
-  for (const std::vector<long double>& xs : abscissae) {
+  for (const auto& [xs, ascending] : tables) {
     std::vector<long double> fs;
     for (size_t k = 0; k < xs.size(); ++k) fs.push_back(std::sin(static_cast<double>(k)) * 4);
     Table table(xs, fs);
     build(table);
-    ASSERT_TRUE(nodes_ascending(table.n, table.X));
+    EvalTerms terms;
+    prepare_eval(terms, table.n, table.X);
+    EXPECT_EQ(terms.ascending, ascending) << "n = " << table.n;
     std::vector<long double> points;
     for (long double x : xs) {
       points.insert(points.end(), {x, x - 1e-6L, x + 1e-6L, x - 0.01L, x + 0.01L});
@@ -232,19 +241,17 @@ TEST(EvalSpline, HalvingFindsTheIntervalOfTheSearchNodeByNode) {
     std::uniform_real_distribution<double> between(static_cast<double>(xs.front()) - 2,
                                                    static_cast<double>(xs.back()) + 2);
     for (int k = 0; k < 500; ++k) points.push_back(between(random));
-    for (long double point : points) {
-      Real x = store(point);
-      Real S_searched, D_searched, S_halved, D_halved;
-      eval_spline(table.n, table.X, table.F, table.c, x, S_searched, D_searched, false);
-      eval_spline(table.n, table.X, table.F, table.c, x, S_halved, D_halved, true);
-      ASSERT_EQ(S_searched.value(), S_halved.value()) << "n = " << table.n << ", x = " << x.value();
-      ASSERT_EQ(D_searched.value(), D_halved.value()) << "n = " << table.n << ", x = " << x.value();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (long double point : points) {
+        Real x = store(point);
+        Real S_alone, D_alone, S_kept, D_kept;
+        eval_spline(table.n, table.X, table.F, table.c, x, S_alone, D_alone);
+        eval_spline(table.n, table.X, table.F, table.c, x, S_kept, D_kept, &terms);
+        ASSERT_EQ(S_alone.value(), S_kept.value()) << "n = " << table.n << ", x = " << x.value();
+        ASSERT_EQ(D_alone.value(), D_kept.value()) << "n = " << table.n << ", x = " << x.value();
+      }
     }
   }
-  Table descending({2, 1, 0}, {0, 1, 0});
-  EXPECT_FALSE(nodes_ascending(descending.n, descending.X));
-  Table dip({0, 1, 3, 2, 4}, {0, 1, 0, 1, 0});
-  EXPECT_FALSE(nodes_ascending(dip.n, dip.X));
 }
 
 // A run that ends inside build_spline keeps the lines written before: the loader's lines, and no

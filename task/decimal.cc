@@ -167,31 +167,39 @@ void significant_digits(Real value, int count, char* digits, int& e) {
   uint64_t lower = upper / 10;
   bool round_up;
   uint64_t scaled;
+  scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
   for (;;) {  // the logarithm can be one off near powers of ten
-    scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
-    if (scaled >= upper) ++e;
-    else if (scaled < lower) --e;
-    else break;
+    if (scaled >= upper) {  // one digit too many: floor(floor(v) / 10) = floor(v / 10)
+      round_up = scaled % 10 >= 5;
+      scaled /= 10;
+      ++e;
+    } else if (scaled < lower) {
+      --e;
+      scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
+    } else {
+      break;
+    }
   }
   if (round_up && ++scaled == upper) {
     scaled = lower;
     ++e;
   }
-  // All 18 places (scaled < 10^count <= 10^18), nine at a time in 32 bits, two at a time from
-  // the table; the last `count` of them are the digits.
+  // All 18 places (scaled < 10^count <= 10^18), nine at a time: part * ceil(2^57 / 10^8) holds
+  // part / 10^8 above its 57 low bits, and each multiplication of those bits by 100 brings the
+  // next two digits above them (exact for every part below 10^9); the last `count` places are
+  // the digits.
   char places[SIGNIFICANT_DIGITS];
-  const uint32_t parts[2] = {static_cast<uint32_t>(scaled / 1000000000u),
-                             static_cast<uint32_t>(scaled % 1000000000u)};
+  const uint64_t parts[2] = {scaled / 1000000000u, scaled % 1000000000u};
+  constexpr uint64_t LOW_57 = (uint64_t{1} << 57) - 1;
   for (int half = 0; half < 2; ++half) {
-    uint32_t part = parts[half];
-    char* end = places + 9 * (half + 1);
+    char* place = places + 9 * half;
+    uint64_t y = parts[half] * 1441151881u;
+    *place++ = static_cast<char>('0' + (y >> 57));
     for (int k = 0; k < 4; ++k) {
-      uint32_t pair = part % 100;
-      part /= 100;
-      *--end = DIGIT_PAIRS[2 * pair + 1];
-      *--end = DIGIT_PAIRS[2 * pair];
+      y = (y & LOW_57) * 100;
+      std::memcpy(place, &DIGIT_PAIRS[2 * (y >> 57)], 2);
+      place += 2;
     }
-    *--end = static_cast<char>('0' + part);
   }
   std::memcpy(digits, places + SIGNIFICANT_DIGITS - count, static_cast<size_t>(count));
 }
