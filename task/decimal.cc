@@ -376,19 +376,27 @@ size_t format_fixed(Real value, int width, int decimals, char* out) {
         }
       }
     }
-    auto digit_at = [&](int position) {  // position 0 is the first significant digit
-      return position >= 0 && position < kept ? digits[position] : '0';
-    };
+    // The places from 20 before the first significant digit to 60 after it: the digits kept,
+    // zeros around them, so that the integer part and the decimals are each one copy (with
+    // digits kept, e + 1 + decimals >= 0 and e <= 35: the decimals start at most 18 places
+    // before the first digit and end at most 54 after it).
+    constexpr int BEFORE = 20;
+    char places[BEFORE + 60];
+    std::memset(places, '0', sizeof places);
+    std::memcpy(places + BEFORE, digits, static_cast<size_t>(kept));
     if (negative) text[length++] = '-';
     if (e < 0 || kept == 0) {
       text[length++] = '0';
     } else {
-      for (int i = 0; i <= e; ++i) text[length++] = digit_at(i);
+      std::memcpy(text + length, places + BEFORE, static_cast<size_t>(e + 1));
+      length += static_cast<size_t>(e + 1);
     }
     if (decimals > 0) {
       text[length++] = '.';
       int first = (kept == 0) ? 0 : e + 1;  // position of the first decimal
-      for (int j = 0; j < decimals; ++j) text[length++] = kept == 0 ? '0' : digit_at(first + j);
+      std::memcpy(text + length, kept == 0 ? places : places + BEFORE + first,
+                  static_cast<size_t>(decimals));
+      length += static_cast<size_t>(decimals);
     }
   }
   size_t padding = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
