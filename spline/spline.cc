@@ -69,22 +69,34 @@ void prepare_eval(EvalTerms& terms, int16_t n, const Real X[]) {
   for (int i = 2; i <= n; ++i)
     if (X[i] < X[i - 1]) terms.ascending = false;
   for (EvalTerms::Interval& interval : terms.interval) interval.ready = false;
+  terms.low = 0;
+  terms.scale = 0;
+  for (int16_t& guess : terms.guess) guess = 1;
+  if (!terms.ascending || n < 3) return;
+  terms.low = static_cast<double>(X[1].value());
+  double span = static_cast<double>(X[n - 1].value()) - terms.low;
+  if (!(span > 0)) return;
+  terms.scale = EvalTerms::GUESSES / span;
+  int i = 1;
+  for (int g = 0; g < EvalTerms::GUESSES; ++g) {
+    double at = terms.low + g / terms.scale;
+    while (i < n && at > static_cast<double>(X[i].value())) ++i;
+    terms.guess[g] = static_cast<int16_t>(i);
+  }
 }
 
 void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
                  Real& D, EvalTerms* terms) {
   int i = 1;
   if (terms != nullptr && terms->ascending) {
-    // x > X[k] holds for k below the answer and fails from it on (in 1..n-1; n if it never
-    // fails there): the answer lies in [low, high].
-    int low = 1;
-    int high = n;
-    while (low < high) {
-      int middle = low + (high - low) / 2;
-      if (x > X[middle]) low = middle + 1;
-      else high = middle;
-    }
-    i = low;
+    // From the guess down while x > X[i-1] fails, then up while x > X[i] holds: with the
+    // comparisons holding up to some node and failing after it, what the search from X[1] finds.
+    double g = (static_cast<double>(x.value()) - terms->low) * terms->scale;
+    if (!(g >= 0)) g = 0;  // also a NaN
+    if (g > EvalTerms::GUESSES - 1) g = EvalTerms::GUESSES - 1;
+    i = terms->guess[static_cast<int>(g)];
+    while (i > 1 && !(x > X[i - 1])) --i;
+    while (i < n && x > X[i]) ++i;
   } else {
     while (x > X[i] && i != n) ++i;
   }

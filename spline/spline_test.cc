@@ -211,7 +211,7 @@ TEST(EvalSpline, DescendingNodesUseTheIntervalTheSearchFinds) {
 // With the terms kept between calls (halving for the interval, each interval's terms worked out
 // once) every value and derivative is the one of a call without them, bit for bit, on tables of
 // 2, 3, 4 and 101 nodes: every node, just below and above it, beyond both ends and random points
-// between, twice over (the second time from the kept terms); X[0] above X[1] still counts as
+// between, twice over (the second time from the kept terms), and again from guesses far off; X[0] above X[1] still counts as
 // ascending (only X[1..n] are searched). A node below its left neighbour makes the search go node
 // by node, with the same results.
 TEST(EvalSpline, KeptTermsGiveTheBitsOfEveryCallAlone) {
@@ -241,12 +241,20 @@ TEST(EvalSpline, KeptTermsGiveTheBitsOfEveryCallAlone) {
     std::uniform_real_distribution<double> between(static_cast<double>(xs.front()) - 2,
                                                    static_cast<double>(xs.back()) + 2);
     for (int k = 0; k < 500; ++k) points.push_back(between(random));
-    for (int pass = 0; pass < 2; ++pass) {
+    // The guesses are only a start: from the last interval or the first for every point, the
+    // steps still end at the interval of the search.
+    EvalTerms high = terms;
+    EvalTerms low = terms;
+    for (int g = 0; g < EvalTerms::GUESSES; ++g) {
+      high.guess[g] = table.n;
+      low.guess[g] = 1;
+    }
+    for (EvalTerms* kept : {&terms, &terms, &high, &low}) {
       for (long double point : points) {
         Real x = store(point);
         Real S_alone, D_alone, S_kept, D_kept;
         eval_spline(table.n, table.X, table.F, table.c, x, S_alone, D_alone);
-        eval_spline(table.n, table.X, table.F, table.c, x, S_kept, D_kept, &terms);
+        eval_spline(table.n, table.X, table.F, table.c, x, S_kept, D_kept, kept);
         ASSERT_EQ(S_alone.value(), S_kept.value()) << "n = " << table.n << ", x = " << x.value();
         ASSERT_EQ(D_alone.value(), D_kept.value()) << "n = " << table.n << ", x = " << x.value();
       }
