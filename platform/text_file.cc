@@ -98,7 +98,8 @@ int input_peek(InputFile& file) {
 
 size_t input_take_token(InputFile& file, char* out, size_t room) {
   size_t taken = 0;
-  while (taken < room && input_peek(file) > 32) {  // a byte there (the buffer filled), and one of the token's
+  // Each turn: a byte there (the buffer filled if need be) and it is one of the token's.
+  while (taken < room && input_peek(file) > 32) {
     InputStream& stream = *file.stream;
     size_t next = stream.next;
     while (next < stream.end && taken < room && stream.buffer[next] > 32)

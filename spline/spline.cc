@@ -106,22 +106,20 @@ void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real
   Real p = c[i];
   Real q = right_coefficient(n, c, i);
   // The stores in the same order either way, so that a fault ends the run at the same step.
-  Real h;
   Real t;
   Real b;
   Extended slope = 0;
   if (terms != nullptr && terms->interval[i].ready) {
     const EvalTerms::Interval& known = terms->interval[i];
-    h = known.h;
     t = store(x - X[k]);
     b = known.b;
     slope = known.slope;
   } else {
-    h = store(X[i] - X[k]);
+    Real h = store(X[i] - X[k]);
     t = store(x - X[k]);
     b = store((F[i] - a) / h - ((q + 2 * p) * h) / 3);
     slope = (q - p) / h;
-    if (terms != nullptr) terms->interval[i] = {true, h, b, slope};
+    if (terms != nullptr) terms->interval[i] = {true, b, slope};
   }
   Real e = store(slope * t);  // 3 d t
   D = store(b + t * (2 * p + e));

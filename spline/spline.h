@@ -39,13 +39,12 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
 // x > X[i], i = 1..n, hold up to some i and fail after it: then the interval is first guessed
 // from where x lies between X[1] and X[n-1] (in double precision: only a guess) and found by
 // stepping from the guess to the neighbours while those comparisons say so. And for each
-// interval used so far the terms that do not depend on x (its width h, the coefficient b and
-// (c[i+1] - c[i]) / h unrounded), worked out at its first point as every call works them out.
+// interval used so far the terms that do not depend on x (the coefficient b and (c[i+1] - c[i]) / h
+// unrounded, h its width), worked out at its first point as every call works them out.
 struct EvalTerms {
   static constexpr int GUESSES = 256;
   struct Interval {
     bool ready = false;
-    Real h;
     Real b;
     Extended slope = 0;
   };

@@ -208,12 +208,12 @@ TEST(EvalSpline, DescendingNodesUseTheIntervalTheSearchFinds) {
                     });
 }
 
-// With the terms kept between calls (halving for the interval, each interval's terms worked out
-// once) every value and derivative is the one of a call without them, bit for bit, on tables of
-// 2, 3, 4 and 101 nodes: every node, just below and above it, beyond both ends and random points
-// between, twice over (the second time from the kept terms), and again from guesses far off; X[0] above X[1] still counts as
-// ascending (only X[1..n] are searched). A node below its left neighbour makes the search go node
-// by node, with the same results.
+// With the terms kept between calls (the interval guessed and stepped to, each interval's terms
+// worked out once) every value and derivative is the one of a call without them, bit for bit, on
+// tables of 2, 3, 4 and 101 nodes: every node, just below and above it, beyond both ends and
+// random points between, twice over (the second time from the kept terms) and again from guesses
+// far off; X[0] above X[1] still counts as ascending (only X[1..n] are searched). A node below
+// its left neighbour makes the search go node by node, with the same results.
 TEST(EvalSpline, KeptTermsGiveTheBitsOfEveryCallAlone) {
   struct Nodes {
     std::vector<long double> xs;
@@ -222,18 +222,19 @@ TEST(EvalSpline, KeptTermsGiveTheBitsOfEveryCallAlone) {
   std::vector<Nodes> tables = {{{0, 1}, true},           {{1, 3, 4}, true},
                                {{0, 0.5L, 2, 2.25L}, true}, {{5, 1, 2, 3}, true},
                                {{2, 1, 0}, false},       {{0, 1, 3, 2, 4}, false}};
-  std::vector<long double> many;
-  for (int k = 0; k < MAX_NODES; ++k) many.push_back(k * 0.25L + (k % 3) * 0.0625L);
+  std::vector<long double> many(MAX_NODES);
+  for (int k = 0; k < MAX_NODES; ++k) many[k] = k * 0.25L + (k % 3) * 0.0625L;
   tables.push_back({many, true});
   std::mt19937 random(28);
-  for (const auto& [xs, ascending] : tables) {
+  for (const Nodes& nodes : tables) {
+    const std::vector<long double>& xs = nodes.xs;
     std::vector<long double> fs;
     for (size_t k = 0; k < xs.size(); ++k) fs.push_back(std::sin(static_cast<double>(k)) * 4);
     Table table(xs, fs);
     build(table);
     EvalTerms terms;
     prepare_eval(terms, table.n, table.X);
-    EXPECT_EQ(terms.ascending, ascending) << "n = " << table.n;
+    EXPECT_EQ(terms.ascending, nodes.ascending) << "n = " << table.n;
     std::vector<long double> points;
     for (long double x : xs) {
       points.insert(points.end(), {x, x - 1e-6L, x + 1e-6L, x - 0.01L, x + 0.01L});

@@ -403,13 +403,14 @@ size_t format_fixed(Real value, int width, int decimals, char* out) {
     constexpr int BEFORE = 20;
     char places[BEFORE + 60];
     std::memset(places, '0', sizeof places);
+    // cppcheck-suppress uninitvar ; digits are set whenever kept > 0
     std::memcpy(places + BEFORE, digits, static_cast<size_t>(kept));
     if (negative) text[length++] = '-';
     if (e < 0 || kept == 0) {
       text[length++] = '0';
     } else {
-      std::memcpy(text + length, places + BEFORE, static_cast<size_t>(e + 1));
-      length += static_cast<size_t>(e + 1);
+      std::memcpy(text + length, places + BEFORE, static_cast<size_t>(e) + 1);
+      length += static_cast<size_t>(e) + 1;
     }
     if (decimals > 0) {
       text[length++] = '.';
