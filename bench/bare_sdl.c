@@ -1,7 +1,10 @@
-/* A bare SDL2 program: from its start to its first frame in a 640x480 window, by the same path
-   the plot's window takes (on x11 the window surface without GL, elsewhere a streaming texture
-   through the renderer). It appends "presented <CLOCK_MONOTONIC ns>" to the file SPLINE_PLOT_TRACE
-   names after the first present, then waits for a byte (or the end) of standard input and quits.
+/* A bare SDL2 program: from its start to its first frame in a 640x480 window, the least a window
+   can cost: the video driver of SDL's own choice (no hint), the window cleared to the plot's grey
+   and presented once by the quickest path SDL has on that driver, with no picture uploaded: on x11
+   the window surface without GL (20.7 against 69.1 ms for a renderer's clear under Xvfb),
+   elsewhere the renderer of SDL's own choice cleared (60.7 against 68.6 ms for the window surface
+   under weston). It appends "presented <CLOCK_MONOTONIC ns>" to the file SPLINE_PLOT_TRACE names
+   after that present, then waits for a byte (or the end) of standard input and quits.
    bench/first_frame.py --bare times it against the program's Enter-to-first-frame.
    Usage: bare_sdl (with DISPLAY or WAYLAND_DISPLAY set) */
 #include <SDL.h>
@@ -19,7 +22,6 @@ static long long monotonic_ns(void) {
 }
 
 int main(void) {
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, getenv("WAYLAND_DISPLAY") != NULL ? "x11,wayland" : "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fprintf(stderr, "bare_sdl: %s\n", SDL_GetError());
     return 1;
@@ -37,18 +39,15 @@ int main(void) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == NULL) return 1;
     SDL_FillRect(surface, NULL, SDL_MapRGB(surface->format, 170, 170, 170));
-    SDL_UpdateWindowSurface(window);
+    if (SDL_UpdateWindowSurface(window) != 0) return 1;
   } else {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == NULL) return 1;
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, 640, 480);
-    if (texture == NULL) return 1;
-    static Uint32 pixels[640 * 480];
-    for (int i = 0; i < 640 * 480; ++i) pixels[i] = 0xFFAAAAAAu;
-    SDL_UpdateTexture(texture, NULL, pixels, 640 * 4);
+    if (renderer == NULL) {
+      fprintf(stderr, "bare_sdl: %s\n", SDL_GetError());
+      return 1;
+    }
+    SDL_SetRenderDrawColor(renderer, 170, 170, 170, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, NULL, NULL);
     SDL_RenderPresent(renderer);
   }
   const char* trace = getenv("SPLINE_PLOT_TRACE");

@@ -96,6 +96,21 @@ int input_peek(InputFile& file) {
   return byte;
 }
 
+size_t input_take_token(InputFile& file, char* out, size_t room) {
+  size_t taken = 0;
+  // Each turn: a byte there (the buffer filled if need be) and it is one of the token's.
+  while (taken < room && input_peek(file) > 32) {
+    InputStream& stream = *file.stream;
+    size_t next = stream.next;
+    while (next < stream.end && taken < room && stream.buffer[next] > 32)
+      out[taken++] = static_cast<char>(stream.buffer[next++]);
+    file.column += static_cast<long>(next - stream.next);  // no line ends among them
+    file.after_cr = false;
+    stream.next = next;
+  }
+  return taken;
+}
+
 void input_advance(InputFile& file) {
   InputStream& stream = *file.stream;
   if (stream.next >= stream.end) return;

@@ -111,6 +111,10 @@ struct InputFile {
 void input_open(InputFile& file, TextFiles& files, const char* name, size_t length);
 int input_peek(InputFile& file);  // -1 at the end; a read error is kept in file.error
 void input_advance(InputFile& file);
+// Takes the bytes above 32 that come next (a token's), at most `room`, into out, as input_peek and
+// input_advance byte by byte would, and returns how many; fewer than room when a blank, a
+// control byte or the end (or an error) comes next.
+size_t input_take_token(InputFile& file, char* out, size_t room);
 void input_close(InputFile& file);
 
 struct OutputFile {

@@ -137,6 +137,14 @@ Extended extended_from_parts(bool negative, uint64_t significand, int exponent) 
   return value_of(bits);
 }
 
+Extended extended_from_integer(uint64_t value) {
+#if SPLINE_EXTENDED_IN_SOFTWARE
+  return extended_from_parts(false, value, 0);
+#else
+  return Extended(static_cast<long double>(value));  // exact: 64 bits fit the significand
+#endif
+}
+
 long long round_to_integer(Extended x, long long limit) {
 #if SPLINE_EXTENDED_IN_SOFTWARE
   if (Extended(SoftExtended(soft_from_int64(limit))) < x) return limit;

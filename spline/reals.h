@@ -104,6 +104,9 @@ void split_real(Real r, uint64_t& significand, int& exponent);
 // significand has at most 64 bits and the value lies in the extended format's normal range.
 Extended extended_from_parts(bool negative, uint64_t significand, int exponent);
 
+// The exact value of a 64-bit unsigned integer in the extended format.
+Extended extended_from_integer(uint64_t value);
+
 // The nearest integer, halves to the even one, held within [-limit, limit].
 long long round_to_integer(Extended x, long long limit);
 

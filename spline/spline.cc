@@ -64,19 +64,64 @@ void build_spline(int16_t n, const Real X[], const Real F[], Real c[], SplineRow
   write_midpoint_section(n, X, F, c, rows);
 }
 
-void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
-                 Real& D) {
+void prepare_eval(EvalTerms& terms, int16_t n, const Real X[]) {
+  terms.ascending = true;
+  for (int i = 2; i <= n; ++i)
+    if (X[i] < X[i - 1]) terms.ascending = false;
+  for (EvalTerms::Interval& interval : terms.interval) interval.ready = false;
+  terms.low = 0;
+  terms.scale = 0;
+  for (int16_t& guess : terms.guess) guess = 1;
+  if (!terms.ascending || n < 3) return;
+  terms.low = static_cast<double>(X[1].value());
+  double span = static_cast<double>(X[n - 1].value()) - terms.low;
+  if (!(span > 0)) return;
+  terms.scale = EvalTerms::GUESSES / span;
   int i = 1;
-  while (x > X[i] && i != n) ++i;
+  for (int g = 0; g < EvalTerms::GUESSES; ++g) {
+    double at = terms.low + g / terms.scale;
+    while (i < n && at > static_cast<double>(X[i].value())) ++i;
+    terms.guess[g] = static_cast<int16_t>(i);
+  }
+}
+
+void eval_spline(int16_t n, const Real X[], const Real F[], const Real c[], Real x, Real& S,
+                 Real& D, EvalTerms* terms) {
+  int i = 1;
+  if (terms != nullptr && terms->ascending) {
+    // From the guess down while x > X[i-1] fails, then up while x > X[i] holds: with the
+    // comparisons holding up to some node and failing after it, what the search from X[1] finds.
+    double g = (static_cast<double>(x.value()) - terms->low) * terms->scale;
+    if (!(g >= 0)) g = 0;  // also a NaN
+    if (g > EvalTerms::GUESSES - 1) g = EvalTerms::GUESSES - 1;
+    i = terms->guess[static_cast<int>(g)];
+    while (i > 1 && !(x > X[i - 1])) --i;
+    while (i < n && x > X[i]) ++i;
+  } else {
+    while (x > X[i] && i != n) ++i;
+  }
   int k = i - 1;
 
   Real a = F[k];
   Real p = c[i];
   Real q = right_coefficient(n, c, i);
-  Real h = store(X[i] - X[k]);
-  Real t = store(x - X[k]);
-  Real b = store((F[i] - a) / h - ((q + 2 * p) * h) / 3);
-  Real e = store(((q - p) / h) * t);  // 3 d t
+  // The stores in the same order either way, so that a fault ends the run at the same step.
+  Real t;
+  Real b;
+  Extended slope = 0;
+  if (terms != nullptr && terms->interval[i].ready) {
+    const EvalTerms::Interval& known = terms->interval[i];
+    t = store(x - X[k]);
+    b = known.b;
+    slope = known.slope;
+  } else {
+    Real h = store(X[i] - X[k]);
+    t = store(x - X[k]);
+    b = store((F[i] - a) / h - ((q + 2 * p) * h) / 3);
+    slope = (q - p) / h;
+    if (terms != nullptr) terms->interval[i] = {true, b, slope};
+  }
+  Real e = store(slope * t);  // 3 d t
   D = store(b + t * (2 * p + e));
   S = store(a + t * (b + t * (p + e / 3)));
 }

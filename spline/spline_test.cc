@@ -1,6 +1,7 @@
 #include "spline/spline.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,61 @@ TEST(EvalSpline, DescendingNodesUseTheIntervalTheSearchFinds) {
                         {3, -9, -12},      // interval 2 at t = 2
                         {0.5L, 0.5625L, 1.875L},  // x <= X[1]: interval 1 at t = -1.5
                     });
+}
+
+// With the terms kept between calls (the interval guessed and stepped to, each interval's terms
+// worked out once) every value and derivative is the one of a call without them, bit for bit, on
+// tables of 2, 3, 4 and 101 nodes: every node, just below and above it, beyond both ends and
+// random points between, twice over (the second time from the kept terms) and again from guesses
+// far off; X[0] above X[1] still counts as ascending (only X[1..n] are searched). A node below
+// its left neighbour makes the search go node by node, with the same results.
+TEST(EvalSpline, KeptTermsGiveTheBitsOfEveryCallAlone) {
+  struct Nodes {
+    std::vector<long double> xs;
+    bool ascending;
+  };
+  std::vector<Nodes> tables = {{{0, 1}, true},           {{1, 3, 4}, true},
+                               {{0, 0.5L, 2, 2.25L}, true}, {{5, 1, 2, 3}, true},
+                               {{2, 1, 0}, false},       {{0, 1, 3, 2, 4}, false}};
+  std::vector<long double> many(MAX_NODES);
+  for (int k = 0; k < MAX_NODES; ++k) many[k] = k * 0.25L + (k % 3) * 0.0625L;
+  tables.push_back({many, true});
+  std::mt19937 random(28);
+  for (const Nodes& nodes : tables) {
+    const std::vector<long double>& xs = nodes.xs;
+    std::vector<long double> fs;
+    for (size_t k = 0; k < xs.size(); ++k) fs.push_back(std::sin(static_cast<double>(k)) * 4);
+    Table table(xs, fs);
+    build(table);
+    EvalTerms terms;
+    prepare_eval(terms, table.n, table.X);
+    EXPECT_EQ(terms.ascending, nodes.ascending) << "n = " << table.n;
+    std::vector<long double> points;
+    for (long double x : xs) {
+      points.insert(points.end(), {x, x - 1e-6L, x + 1e-6L, x - 0.01L, x + 0.01L});
+    }
+    std::uniform_real_distribution<double> between(static_cast<double>(xs.front()) - 2,
+                                                   static_cast<double>(xs.back()) + 2);
+    for (int k = 0; k < 500; ++k) points.push_back(between(random));
+    // The guesses are only a start: from the last interval or the first for every point, the
+    // steps still end at the interval of the search.
+    EvalTerms high = terms;
+    EvalTerms low = terms;
+    for (int g = 0; g < EvalTerms::GUESSES; ++g) {
+      high.guess[g] = table.n;
+      low.guess[g] = 1;
+    }
+    for (EvalTerms* kept : {&terms, &terms, &high, &low}) {
+      for (long double point : points) {
+        Real x = store(point);
+        Real S_alone, D_alone, S_kept, D_kept;
+        eval_spline(table.n, table.X, table.F, table.c, x, S_alone, D_alone);
+        eval_spline(table.n, table.X, table.F, table.c, x, S_kept, D_kept, kept);
+        ASSERT_EQ(S_alone.value(), S_kept.value()) << "n = " << table.n << ", x = " << x.value();
+        ASSERT_EQ(D_alone.value(), D_kept.value()) << "n = " << table.n << ", x = " << x.value();
+      }
+    }
+  }
 }
 
 // A run that ends inside build_spline keeps the lines written before: the loader's lines, and no

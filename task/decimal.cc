@@ -107,6 +107,17 @@ constexpr auto TEN_POWERS = [] {  // 10^0 .. 10^18
   return powers;
 }();
 
+// 10^0 .. 10^27, exact in the extended format (5^27 < 2^63).
+struct TenPower {
+  Extended value = 0;
+};
+const std::array<TenPower, FIVES_IN_64_BITS + 1> TEN_POWERS_EXTENDED = [] {
+  std::array<TenPower, FIVES_IN_64_BITS + 1> powers{};
+  for (int i = 0; i <= FIVES_IN_64_BITS; ++i)
+    powers[i].value = extended_from_parts(false, FIVE_POWERS[i], i);
+  return powers;
+}();
+
 constexpr auto DIGIT_PAIRS = [] {  // "00" "01" .. "99"
   std::array<char, 200> pairs{};
   for (int i = 0; i < 100; ++i) {
@@ -155,8 +166,11 @@ uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_
 }
 
 // The `count` significant digits (1..18) of a non-zero value's magnitude and its decimal exponent
-// e, with 10^e <= magnitude < 10^(e+1) before the rounding (half away from zero).
-void significant_digits(Real value, int count, char* digits, int& e) {
+// e, with 10^e <= magnitude < 10^(e+1) before the rounding (half away from zero). They are the
+// last `count` of the 18 places written into places; the 18 bytes after them are zeros, so that
+// 18 bytes can always be read from the first digit on. Returns where the digits begin.
+constexpr size_t PLACES = 2 * SIGNIFICANT_DIGITS;
+char* significant_digits(Real value, int count, char (&places)[PLACES], int& e) {
   uint64_t significand;
   int exponent;
   split_real(value, significand, exponent);
@@ -167,33 +181,41 @@ void significant_digits(Real value, int count, char* digits, int& e) {
   uint64_t lower = upper / 10;
   bool round_up;
   uint64_t scaled;
+  scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
   for (;;) {  // the logarithm can be one off near powers of ten
-    scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
-    if (scaled >= upper) ++e;
-    else if (scaled < lower) --e;
-    else break;
+    if (scaled >= upper) {  // one digit too many: floor(floor(v) / 10) = floor(v / 10)
+      round_up = scaled % 10 >= 5;
+      scaled /= 10;
+      ++e;
+    } else if (scaled < lower) {
+      --e;
+      scaled = scaled_floor(significand, exponent, count - 1 - e, round_up);
+    } else {
+      break;
+    }
   }
   if (round_up && ++scaled == upper) {
     scaled = lower;
     ++e;
   }
-  // All 18 places (scaled < 10^count <= 10^18), nine at a time in 32 bits, two at a time from
-  // the table; the last `count` of them are the digits.
-  char places[SIGNIFICANT_DIGITS];
-  const uint32_t parts[2] = {static_cast<uint32_t>(scaled / 1000000000u),
-                             static_cast<uint32_t>(scaled % 1000000000u)};
+  // All 18 places (scaled < 10^count <= 10^18), nine at a time: part * ceil(2^57 / 10^8) holds
+  // part / 10^8 above its 57 low bits, and each multiplication of those bits by 100 brings the
+  // next two digits above them (exact for every part below 10^9); the last `count` places are
+  // the digits.
+  std::memset(places + SIGNIFICANT_DIGITS, 0, SIGNIFICANT_DIGITS);
+  const uint64_t parts[2] = {scaled / 1000000000u, scaled % 1000000000u};
+  constexpr uint64_t LOW_57 = (uint64_t{1} << 57) - 1;
   for (int half = 0; half < 2; ++half) {
-    uint32_t part = parts[half];
-    char* end = places + 9 * (half + 1);
+    char* place = places + 9 * half;
+    uint64_t y = parts[half] * 1441151881u;
+    *place++ = static_cast<char>('0' + (y >> 57));
     for (int k = 0; k < 4; ++k) {
-      uint32_t pair = part % 100;
-      part /= 100;
-      *--end = DIGIT_PAIRS[2 * pair + 1];
-      *--end = DIGIT_PAIRS[2 * pair];
+      y = (y & LOW_57) * 100;
+      std::memcpy(place, &DIGIT_PAIRS[2 * (y >> 57)], 2);
+      place += 2;
     }
-    *--end = static_cast<char>('0' + part);
   }
-  std::memcpy(digits, places + SIGNIFICANT_DIGITS - count, static_cast<size_t>(count));
+  return places + SIGNIFICANT_DIGITS - count;
 }
 }  // namespace
 
@@ -243,11 +265,9 @@ bool parse_literal(const char* token, size_t length, Extended& value) {
   if (count <= 19 && scale >= -27 && scale <= 27) {
     uint64_t whole = 0;
     for (size_t k = 0; k < count; ++k) whole = whole * 10 + static_cast<uint64_t>(digits[k] - '0');
-    uint64_t five_power = 1;
-    int magnitude = scale < 0 ? -scale : scale;
-    for (int k = 0; k < magnitude; ++k) five_power *= 5;
-    Extended mantissa = extended_from_parts(negative, whole, 0);
-    Extended power = extended_from_parts(false, five_power, magnitude);  // 10^|scale|
+    Extended mantissa = extended_from_integer(whole);
+    if (negative) mantissa = -mantissa;
+    const Extended& power = TEN_POWERS_EXTENDED[scale < 0 ? -scale : scale].value;
     value = scale >= 0 ? mantissa * power : mantissa / power;
     return true;
   }
@@ -290,17 +310,20 @@ size_t format_significant(Real value, int digits, char* out) {
     out[length++] = '0';
     return length;
   }
-  char d[SIGNIFICANT_DIGITS];
+  char places[PLACES];
   int e = 0;
-  significant_digits(value, digits, d, e);
+  const char* d = significant_digits(value, digits, places, e);
   int kept = digits;
   while (kept > 1 && d[kept - 1] == '0') --kept;
   if (is_negative(value)) out[length++] = '-';
+  // The digits go out 18 bytes at a time (they and the zeros after them), the length counting
+  // only those kept: out has room for it (FORMAT_FIXED_MAX bytes, at most 26 of them the text).
   if (e < -4 || e >= digits) {  // d.ddde+XX, as printf's %g
     out[length++] = d[0];
     if (kept > 1) {
       out[length++] = '.';
-      for (int i = 1; i < kept; ++i) out[length++] = d[i];
+      std::memcpy(out + length, d + 1, SIGNIFICANT_DIGITS);
+      length += static_cast<size_t>(kept - 1);
     }
     out[length++] = 'e';
     out[length++] = e < 0 ? '-' : '+';
@@ -315,12 +338,16 @@ size_t format_significant(Real value, int digits, char* out) {
     out[length++] = '0';
     out[length++] = '.';
     for (int i = -1; i > e; --i) out[length++] = '0';
-    for (int i = 0; i < kept; ++i) out[length++] = d[i];
-  } else {  // ddd.ddd
-    for (int i = 0; i <= e; ++i) out[length++] = i < kept ? d[i] : '0';
+    std::memcpy(out + length, d, SIGNIFICANT_DIGITS);
+    length += static_cast<size_t>(kept);
+  } else {  // ddd.ddd (e < digits: the integer part is all digits, kept or zeros)
+    std::memcpy(out + length, d, SIGNIFICANT_DIGITS);
+    for (int i = kept; i <= e; ++i) out[length + static_cast<size_t>(i)] = '0';
+    length += static_cast<size_t>(e + 1);
     if (kept > e + 1) {
       out[length++] = '.';
-      for (int i = e + 1; i < kept; ++i) out[length++] = d[i];
+      std::memcpy(out + length, d + e + 1, SIGNIFICANT_DIGITS);
+      length += static_cast<size_t>(kept - e - 1);
     }
   }
   return length;
@@ -328,11 +355,12 @@ size_t format_significant(Real value, int digits, char* out) {
 
 size_t format_fixed(Real value, int width, int decimals, char* out) {
   bool negative = is_negative(value);
-  char digits[SIGNIFICANT_DIGITS];
+  char places18[PLACES];
+  char* digits = places18;
   int e = 0;
   int kept = 0;  // significant digits kept after the decimal rounding
   if (!is_zero(value)) {
-    significant_digits(value, SIGNIFICANT_DIGITS, digits, e);
+    digits = significant_digits(value, SIGNIFICANT_DIGITS, places18, e);
     kept = SIGNIFICANT_DIGITS;
   }
   char text[FORMAT_FIXED_MAX];
@@ -368,19 +396,28 @@ size_t format_fixed(Real value, int width, int decimals, char* out) {
         }
       }
     }
-    auto digit_at = [&](int position) {  // position 0 is the first significant digit
-      return position >= 0 && position < kept ? digits[position] : '0';
-    };
+    // The places from 20 before the first significant digit to 60 after it: the digits kept,
+    // zeros around them, so that the integer part and the decimals are each one copy (with
+    // digits kept, e + 1 + decimals >= 0 and e <= 35: the decimals start at most 18 places
+    // before the first digit and end at most 54 after it).
+    constexpr int BEFORE = 20;
+    char places[BEFORE + 60];
+    std::memset(places, '0', sizeof places);
+    // cppcheck-suppress uninitvar ; digits are set whenever kept > 0
+    std::memcpy(places + BEFORE, digits, static_cast<size_t>(kept));
     if (negative) text[length++] = '-';
     if (e < 0 || kept == 0) {
       text[length++] = '0';
     } else {
-      for (int i = 0; i <= e; ++i) text[length++] = digit_at(i);
+      std::memcpy(text + length, places + BEFORE, static_cast<size_t>(e) + 1);
+      length += static_cast<size_t>(e) + 1;
     }
     if (decimals > 0) {
       text[length++] = '.';
       int first = (kept == 0) ? 0 : e + 1;  // position of the first decimal
-      for (int j = 0; j < decimals; ++j) text[length++] = kept == 0 ? '0' : digit_at(first + j);
+      std::memcpy(text + length, kept == 0 ? places : places + BEFORE + first,
+                  static_cast<size_t>(decimals));
+      length += static_cast<size_t>(decimals);
     }
   }
   size_t padding = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;

@@ -26,6 +26,8 @@ void evaluate_points(Points& points, const ProblemData& problem) {
                                "data holds " + std::to_string(problem.n + 1));
   InputFile& file = points.file;
   OutputFile& out = points.values;
+  EvalTerms terms;  // the same nodes for every point
+  prepare_eval(terms, problem.n, problem.X);
   for (;;) {
     bool at_end = at_end_of_data(file);
     check_input(file, PLACE_END_OF_FILE);
@@ -35,7 +37,7 @@ void evaluate_points(Points& points, const ProblemData& problem) {
     check_input(file, PLACE_READ_NODE);
     Real S;
     Real D;
-    eval_spline(problem.n, problem.X, problem.F, problem.c, x, S, D);
+    eval_spline(problem.n, problem.X, problem.F, problem.c, x, S, D, &terms);
     char line[3 * FORMAT_FIXED_MAX + 3];
     size_t length = format_significant(x, EVAL_DIGITS, line);
     line[length++] = ' ';

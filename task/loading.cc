@@ -91,12 +91,8 @@ Real read_real(InputFile& file, const char* line_is) {
   long line = file.line;
   long column = file.column;
   char token[MAX_TOKEN];
-  size_t length = 0;
-  while (length < MAX_TOKEN && next > 32) {
-    token[length++] = static_cast<char>(next);
-    input_advance(file);
-    next = input_peek(file);
-  }
+  size_t length = input_take_token(file, token, MAX_TOKEN);
+  next = input_peek(file);
   auto where = [&] {  // only for a message: not made for every number
     return std::to_string(line) + ":" + std::to_string(column) + ": '" +
            from_outside(std::string(token, length)) + "'";

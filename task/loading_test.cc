@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,35 @@ TEST(ReadReal, LongRunsAreSplitAfter64Characters) {
     EXPECT_EQ(read_real(input.file).value(), 5);
     EXPECT_EQ(read_real(input.file).value(), 3);
   }
+}
+
+// Tokens are taken from the read buffer a run at a time: across the buffer's ends (every offset
+// of a 4096-byte read among these lines of growing length) each number, the line and column after
+// it, and the place named for a faulty token are those of the reading byte by byte.
+TEST(ReadReal, TokensAcrossTheReadBufferKeepValuesAndPlaces) {
+  std::string text;
+  std::vector<long double> values;
+  for (int k = 0; text.size() < 3 * 4096; ++k) {
+    std::string digits = std::to_string(k * 7919 % 100000);
+    text += std::string(static_cast<size_t>(k % 5), ' ') + digits + "." + std::to_string(k % 97) +
+            (k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "\n" : "\r");
+    values.push_back(std::stold(digits + "." + std::to_string(k % 97)));
+  }
+  TempInput input(text + "12\xB0x5\n");
+  long line = 1;
+  for (long double value : values) {
+    Real read = read_real(input.file);
+    ASSERT_EQ(input.file.error, 0);
+    ASSERT_EQ(read.value(), store(value).value());
+    ASSERT_EQ(input.file.line, line);  // the token ends before its line's end
+    skip_line(input.file);
+    ++line;
+  }
+  read_real(input.file);
+  EXPECT_EQ(input.file.error, 106);
+  EXPECT_EQ(input.file.detail.rfind(std::to_string(line) + ":1: '", 0), 0u) << input.file.detail;
+  EXPECT_EQ(input.file.line, line);
+  EXPECT_EQ(input.file.column, 6);  // after the 5 bytes of the token
 }
 
 // Every character of code 32 or less is skipped, line ends included; Ctrl-Z stops the search and
