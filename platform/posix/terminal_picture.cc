@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/graphics_memory.h"
+#include "platform/translation.h"
 
 const char TERMINAL_FIRST_QUESTIONS[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
 const char TERMINAL_SIZE_QUESTIONS[] = "\x1b[?2;1;0S\x1b[?2;4;0S\x1b[14t\x1b[16t\x1b[c";
@@ -206,9 +207,9 @@ PictureFit fit_picture(const PictureArea& area) {
 
 std::string reduction_note(const PictureFit& fit) {
   if (!fit.reduced()) return {};
-  return "the terminal's text area is smaller than 640x480: the plot is shown reduced to " +
-         std::to_string(fit.width) + "x" + std::to_string(fit.height) +
-         "; a larger window or font shows it whole";
+  return filled(tr("the terminal's text area is smaller than 640x480: the plot is shown reduced "
+                   "to %sx%s; a larger window or font shows it whole"),
+                {std::to_string(fit.width), std::to_string(fit.height)});
 }
 
 int kitty_strip_height(const PictureFit& fit, int cell_height) {

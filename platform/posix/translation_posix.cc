@@ -1,0 +1,41 @@
+// tr() through the C library's gettext: the catalogue installed in the locale folder
+// (SPLINE_LOCALE_DIR, the build's; the variable SPLINE_LOCALE_DIR for tests run from the build
+// folder). Only LC_MESSAGES is taken from the environment: numbers keep the C locale's point.
+#include <libintl.h>
+#include <locale.h>
+
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/translation.h"
+
+#ifndef SPLINE_LOCALE_DIR
+#define SPLINE_LOCALE_DIR "/usr/share/locale"
+#endif
+
+namespace {
+constexpr char DOMAIN[] = "natspline";
+
+const char* value_of(const char* name, std::string& value) {
+  return environment_value(name, value) ? value.c_str() : nullptr;
+}
+
+// Whether a translation can be wanted at all; if so, gettext set up to give UTF-8.
+bool start() {
+  std::string language, all, messages, lang;
+  std::string wanted = language_of(value_of("LANGUAGE", language), value_of("LC_ALL", all),
+                                   value_of("LC_MESSAGES", messages), value_of("LANG", lang));
+  if (wanted.empty() || wanted == "en") return false;
+  if (setlocale(LC_MESSAGES, "") == nullptr) return false;
+  static std::string folder;
+  if (!environment_value("SPLINE_LOCALE_DIR", folder) || folder.empty()) folder = SPLINE_LOCALE_DIR;
+  if (bindtextdomain(DOMAIN, folder.c_str()) == nullptr) return false;
+  bind_textdomain_codeset(DOMAIN, "UTF-8");
+  return true;
+}
+}  // namespace
+
+const char* tr(const char* english) {
+  static const bool started = start();
+  return started ? dgettext(DOMAIN, english) : english;
+}
