@@ -119,12 +119,12 @@ void MemoryGraphics::close() {
     end_run(EXIT_PICTURE_REFUSED,
             filled(tr("cannot write the picture '%s': libpng cannot be loaded (%s)"),
                    {from_outside(pictures_.png), from_outside(library_reason)}));
+  // The pattern first: the system's reason then comes in the same language.
+  const char* refused = png_error != 0 || svg_error != 0 ? tr("cannot write the picture '%s': %s") : "";
   if (png_error != 0)
-    end_run(EXIT_PICTURE_REFUSED, filled(tr("cannot write the picture '%s': %s"),
-                                         {from_outside(pictures_.png), reason_text(png_error)}));
+    end_run(EXIT_PICTURE_REFUSED, filled(refused, {from_outside(pictures_.png), reason_text(png_error)}));
   if (svg_error != 0)
-    end_run(EXIT_PICTURE_REFUSED, filled(tr("cannot write the picture '%s': %s"),
-                                         {from_outside(pictures_.svg), reason_text(svg_error)}));
+    end_run(EXIT_PICTURE_REFUSED, filled(refused, {from_outside(pictures_.svg), reason_text(svg_error)}));
 }
 
 Rgb MemoryGraphics::shown(int x, int y) const {

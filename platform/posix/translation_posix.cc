@@ -1,6 +1,7 @@
 // tr() through the C library's gettext: the catalogue installed in the locale folder
 // (SPLINE_LOCALE_DIR, the build's; the variable SPLINE_LOCALE_DIR for tests run from the build
-// folder). Only LC_MESSAGES is taken from the environment: numbers keep the C locale's point.
+// folder). Only LC_MESSAGES is taken from the environment, LC_CTYPE is C.UTF-8: numbers keep the C
+// locale's point.
 #include <libintl.h>
 #include <locale.h>
 
@@ -27,6 +28,9 @@ bool start() {
                                    value_of("LC_MESSAGES", messages), value_of("LANG", lang));
   if (wanted.empty() || wanted == "en") return false;
   if (setlocale(LC_MESSAGES, "") == nullptr) return false;
+  // The C library's own messages (strerror) come in UTF-8 too, as the rest: its character type
+  // is the C locale's but for UTF-8.
+  setlocale(LC_CTYPE, "C.UTF-8");
   static std::string folder;
   if (!environment_value("SPLINE_LOCALE_DIR", folder) || folder.empty()) folder = SPLINE_LOCALE_DIR;
   if (bindtextdomain(DOMAIN, folder.c_str()) == nullptr) return false;
