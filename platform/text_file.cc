@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -182,10 +183,39 @@ std::string shown_name(const OutputFile& file) {
   return file.name.empty() ? tr("(standard output)") : from_outside(file.name);
 }
 
+namespace {
+// The system's reasons a run meets most, for a C library that has them in English only (Windows,
+// a Linux without its translations): taken where its text is this one, so that the English stays
+// the system's own bytes.
+struct SystemReason {
+  int error;
+  const char* english;
+};
+constexpr SystemReason SYSTEM_REASONS[] = {
+    {ENOENT, marked("No such file or directory")},
+    {EACCES, marked("Permission denied")},
+    {EPERM, marked("Operation not permitted")},
+    {ENOTDIR, marked("Not a directory")},
+    {EISDIR, marked("Is a directory")},
+    {ENOSPC, marked("No space left on device")},
+    {EIO, marked("Input/output error")},
+    {EMFILE, marked("Too many open files")},
+    {EROFS, marked("Read-only file system")},
+    {ENXIO, marked("No such device or address")},
+    {EEXIST, marked("File exists")},
+    {EFBIG, marked("File too large")},
+    {ENAMETOOLONG, marked("File name too long")},
+    {EBUSY, marked("Device or resource busy")},
+};
+}  // namespace
+
 std::string reason_text(int reason) {
   if (reason == REASON_OPEN_ELSEWHERE) return tr("another program has it open");
   if (reason == REASON_READ_ONLY) return tr("it is read-only");
-  return std::strerror(reason);
+  const char* system = std::strerror(reason);
+  for (const SystemReason& known : SYSTEM_REASONS)
+    if (known.error == reason && std::strcmp(system, known.english) == 0) return tr(known.english);
+  return system;
 }
 
 namespace {
