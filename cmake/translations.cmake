@@ -38,8 +38,12 @@ if(WIN32 OR EMSCRIPTEN)
   target_sources(spline_platform PRIVATE ${spline_embedded} platform/translation_built_in.cc)
   target_include_directories(spline_platform PRIVATE ${CMAKE_BINARY_DIR}/po)
 else()
+  # The folder from the program's (the package installs under another prefix than the one
+  # configured), and the configured one where the program is not where it was installed.
+  file(RELATIVE_PATH spline_locale_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LOCALEDIR})
   target_compile_definitions(spline_platform PRIVATE
-    SPLINE_LOCALE_DIR="${CMAKE_INSTALL_FULL_LOCALEDIR}")
+    SPLINE_LOCALE_DIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
+    SPLINE_LOCALE_FROM_PROGRAM="${spline_locale_from_program}")
 endif()
 
 add_custom_target(po_template

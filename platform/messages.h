@@ -1,7 +1,8 @@
-// The one sink for what a person reads on standard error about a run, in English: warnings, hints
-// and the devices' notes as they come, the end's own lines, and where the spline's computation
-// stands. Lines are kept without the program's name; text() adds it in one place, and there every
-// byte that could act on a terminal is shown as an escape. Nothing fails.
+// The one sink for what a person reads on standard error about a run, in the user's language
+// (platform/translation.h): warnings, hints and the devices' notes as they come, the end's own
+// lines, and where the spline's computation stands. Lines are kept without the program's name;
+// text() adds it in one place, and there every byte that could act on a terminal is shown as an
+// escape. Nothing fails.
 #pragma once
 
 #include <cstddef>

@@ -260,9 +260,13 @@ said_as_built() {
   for lang in C.UTF-8 ru_RU.UTF-8; do
     for arguments in "--bogus" "absent.dat" "comma.dat" "--help"; do
       # shellcheck disable=SC2086  # the arguments are words
-      (cd /tmp/lang && env -i PATH="$PATH" LANG=$lang natspline $arguments 2>&1 |
-        cmp -s - "/tmp/lang/${lang}${arguments}.expected") ||
-        { echo "    LANG=$lang natspline $arguments differs from the built program"; return 1; }
+      if ! (cd /tmp/lang && env -i PATH="$PATH" LANG=$lang natspline $arguments 2>&1 |
+        cmp -s - "/tmp/lang/${lang}${arguments}.expected"); then
+        echo "    LANG=$lang natspline $arguments differs from the built program:"
+        (cd /tmp/lang && env -i PATH="$PATH" LANG=$lang natspline $arguments 2>&1 |
+          diff - "/tmp/lang/${lang}${arguments}.expected" | head -5 | sed 's/^/    /')
+        return 1
+      fi
     done
   done
 }
@@ -274,7 +278,7 @@ report_russian() { LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 natspline nodes.dat resul
 check "LC_ALL=ru_RU.UTF-8: the same report, byte for byte" report_russian
 check "LANG=ru_RU.UTF-8 man -w natspline finds /usr/share/man/ru/man1/natspline.1.gz" \
   test "$(LANG=ru_RU.UTF-8 man -w natspline)" = /usr/share/man/ru/man1/natspline.1.gz
-man_russian() { LANG=ru_RU.UTF-8 man -P cat natspline 2>/dev/null | grep -q 'естественным кубическим сплайном'; }
+man_russian() { LANG=ru_RU.UTF-8 man -P cat natspline 2>/dev/null | grep -q 'интерполяция таблично заданной'; }
 check "LANG=ru_RU.UTF-8 man natspline shows the Russian page" man_russian
 desktop_russian() { grep -qx 'Comment\[ru\]=.*сплайном.*' /usr/share/applications/natspline.desktop &&
   grep -q '^GenericName\[ru\]=' /usr/share/applications/natspline.desktop; }
