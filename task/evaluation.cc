@@ -12,12 +12,12 @@ void open_points(TextFiles& files, Points& points, const InputFile& input) {
   // Both are open, so the device keeps the run-time error line off a standard output they are.
   const InputFile* read[] = {&points.file, &input};
   const char* what[] = {
-      tr("'%s' is the points file '%s' itself: the values are not written into it"),
-      tr("'%s' is the input data file '%s' itself: the values are not written into it")};
+      marked("'%s' is the points file '%s' itself: the values are not written into it"),
+      marked("'%s' is the input data file '%s' itself: the values are not written into it")};
   for (int i = 0; i < 2; ++i)
     if (files.is_standard_stream(read[i]->name, 1))
       runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
-                    filled(what[i], {tr("(standard output)"), shown_name(*read[i])}));
+                    filled(tr(what[i]), {tr("(standard output)"), shown_name(*read[i])}));
   output_create(points.values, files, "", 0, points.file);  // the standard output
   check_output(points.values, PLACE_CREATE_RESULTS);
 }

@@ -234,12 +234,12 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
     int stream;               // what an empty name is: the standard input (0) or output (1)
     const char* what;
   };
-  const Data data[] = {{&input_name, 0, tr("the picture '%s' would replace the input data file "
-                                           "'%s'; nothing was written")},
-                       {&results_name, 1, tr("the picture '%s' would replace the results file "
-                                             "'%s'; nothing was written")},
-                       {points_name, 0, tr("the picture '%s' would replace the points file '%s'; "
-                                           "nothing was written")}};
+  const Data data[] = {{&input_name, 0, marked("the picture '%s' would replace the input data file "
+                                               "'%s'; nothing was written")},
+                       {&results_name, 1, marked("the picture '%s' would replace the results file "
+                                                 "'%s'; nothing was written")},
+                       {points_name, 0, marked("the picture '%s' would replace the points file '%s'; "
+                                               "nothing was written")}};
   for (const std::string* picture : {&pictures.png, &pictures.svg}) {
     if (picture->empty()) continue;
     for (const Data& file : data) {
@@ -251,7 +251,7 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
       std::string name = !file.name->empty() ? from_outside(*file.name)
                          : file.stream == 0  ? tr("(standard input)")
                                              : tr("(standard output)");
-      end_run(EXIT_PICTURE_REFUSED, filled(file.what, {from_outside(*picture), name}));
+      end_run(EXIT_PICTURE_REFUSED, filled(tr(file.what), {from_outside(*picture), name}));
     }
   }
 }

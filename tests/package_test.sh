@@ -253,6 +253,8 @@ check "after exit status 0 (the plot as a picture) it does not wait" no_wait
 
 # The user's language: the catalogue and the Russian manual installed, the messages as the built
 # program says them under both locales, the report the same bytes.
+echo "DEBUG: $(ls -la /tmp/lang 2>&1 | head -20)"; echo "DEBUG locales: $(locale -a 2>&1)"
+echo "DEBUG: $(cd /tmp/lang && LANG=ru_RU.UTF-8 natspline --bogus 2>&1; LANG=C.UTF-8 natspline --bogus 2>&1 | od -c | head -3)"
 check "the package installs /usr/share/locale/ru/LC_MESSAGES/natspline.mo" \
   test "$(dpkg -S /usr/share/locale/ru/LC_MESSAGES/natspline.mo)" = "natspline: /usr/share/locale/ru/LC_MESSAGES/natspline.mo"
 said_as_built() {

@@ -45,7 +45,7 @@ def main():
             failures.append("%s has fuzzy messages:\n%s" % (po, done.stdout))
     # tr(NAME) with a name: the name must be a parameter or a text marked elsewhere; a call on a
     # variable the template cannot see is listed here.
-    allowed = {"line_is", "PATTERN.data(", "ENGLISH", "known.english"}
+    allowed = {"line_is", "PATTERN.data(", "ENGLISH", "known.english", "file.what", "what[i]", "pattern"}
     for path in sorted(list(source.glob("task/*.cc")) + list(source.glob("platform/**/*.cc")) +
                        list(source.glob("screens/*.cc")) + list(source.glob("spline/*.cc"))):
         if path.name.endswith("_test.cc"):
