@@ -161,7 +161,8 @@ for lang in C.UTF-8 ru_RU.UTF-8; do
     # shellcheck disable=SC2086  # the arguments are words
     (built=$PWD/build-package && cd "$fresh/tmp/lang" && env -i PATH="$PATH" LANG=$lang \
       LOCPATH="$host_locales" SPLINE_LOCALE_DIR="$built/locale" "$built/natspline" $arguments \
-      >"$fresh/tmp/lang/${lang}${arguments}.expected" 2>&1) || true
+      >"$fresh/tmp/lang/${lang}${arguments}.expected" 2>&1
+      echo "exit $?" >>"$fresh/tmp/lang/${lang}${arguments}.expected")
   done
 done
 rm -rf "$host_locales"
@@ -253,8 +254,6 @@ check "after exit status 0 (the plot as a picture) it does not wait" no_wait
 
 # The user's language: the catalogue and the Russian manual installed, the messages as the built
 # program says them under both locales, the report the same bytes.
-echo "DEBUG: $(ls -la /tmp/lang 2>&1 | head -20)"; echo "DEBUG locales: $(locale -a 2>&1)"
-echo "DEBUG: $(cd /tmp/lang && LANG=ru_RU.UTF-8 natspline --bogus 2>&1; LANG=C.UTF-8 natspline --bogus 2>&1 | od -c | head -3)"
 check "the package installs /usr/share/locale/ru/LC_MESSAGES/natspline.mo" \
   test "$(dpkg -S /usr/share/locale/ru/LC_MESSAGES/natspline.mo)" = "natspline: /usr/share/locale/ru/LC_MESSAGES/natspline.mo"
 said_as_built() {
@@ -262,25 +261,31 @@ said_as_built() {
   for lang in C.UTF-8 ru_RU.UTF-8; do
     for arguments in "--bogus" "absent.dat" "comma.dat" "--help"; do
       # shellcheck disable=SC2086  # the arguments are words
-      if ! (cd /tmp/lang && env -i PATH="$PATH" LANG=$lang natspline $arguments 2>&1 |
-        cmp -s - "/tmp/lang/${lang}${arguments}.expected"); then
+      said=$(cd /tmp/lang && env -i PATH="$PATH" LANG=$lang natspline $arguments 2>&1; echo "exit $?")
+      if [ "$said" != "$(cat "/tmp/lang/${lang}${arguments}.expected")" ]; then
         echo "    LANG=$lang natspline $arguments differs from the built program:"
-        (cd /tmp/lang && env -i PATH="$PATH" LANG=$lang natspline $arguments 2>&1 |
-          diff - "/tmp/lang/${lang}${arguments}.expected" | head -5 | sed 's/^/    /')
+        diff <(printf '%s\n' "$said") "/tmp/lang/${lang}${arguments}.expected" | head -5 | sed 's/^/    /'
         return 1
       fi
     done
   done
 }
 check "--help, a usage error and two diagnostics under ru_RU.UTF-8 and C.UTF-8, as the built program" said_as_built
-russian_said() { (cd /tmp/lang && LANG=ru_RU.UTF-8 natspline absent.dat 2>&1 >/dev/null) |
-  grep -qx 'natspline: не удаётся открыть «absent.dat»: Нет такого файла или каталога (ошибка выполнения 002)'; }
+russian_said() {
+  local said
+  said=$(cd /tmp/lang && LANG=ru_RU.UTF-8 natspline absent.dat 2>&1 >/dev/null)
+  [ "$said" = 'natspline: не удаётся открыть «absent.dat»: Нет такого файла или каталога (ошибка выполнения 002)' ]
+}
 check "LANG=ru_RU.UTF-8: natspline absent.dat says it in Russian" russian_said
 report_russian() { LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 natspline nodes.dat results-ru.txt && cmp results-ru.txt "$expected"; }
 check "LC_ALL=ru_RU.UTF-8: the same report, byte for byte" report_russian
 check "LANG=ru_RU.UTF-8 man -w natspline finds /usr/share/man/ru/man1/natspline.1.gz" \
   test "$(LANG=ru_RU.UTF-8 man -w natspline)" = /usr/share/man/ru/man1/natspline.1.gz
-man_russian() { LANG=ru_RU.UTF-8 man -P cat natspline 2>/dev/null | grep -q 'интерполяция таблично заданной'; }
+man_russian() {
+  local page
+  page=$(LANG=ru_RU.UTF-8 man -P cat natspline 2>/dev/null)
+  grep -q 'интерполяция таблично заданной' <<<"$page" && grep -q 'КОД ЗАВЕРШЕНИЯ' <<<"$page"
+}
 check "LANG=ru_RU.UTF-8 man natspline shows the Russian page" man_russian
 desktop_russian() { grep -qx 'Comment\[ru\]=.*сплайном.*' /usr/share/applications/natspline.desktop &&
   grep -q '^GenericName\[ru\]=' /usr/share/applications/natspline.desktop; }
