@@ -159,10 +159,11 @@ mkdir -p "$fresh/tmp/lang" && printf '0 0\n0,5 1\n' >"$fresh/tmp/lang/comma.dat"
 for lang in C.UTF-8 ru_RU.UTF-8; do
   for arguments in "--bogus" "absent.dat" "comma.dat" "--help"; do
     # shellcheck disable=SC2086  # the arguments are words
+    status=0
     (built=$PWD/build-package && cd "$fresh/tmp/lang" && env -i PATH="$PATH" LANG=$lang \
       LOCPATH="$host_locales" SPLINE_LOCALE_DIR="$built/locale" "$built/natspline" $arguments \
-      >"$fresh/tmp/lang/${lang}${arguments}.expected" 2>&1
-      echo "exit $?" >>"$fresh/tmp/lang/${lang}${arguments}.expected")
+      >"$fresh/tmp/lang/${lang}${arguments}.expected" 2>&1) || status=$?
+    echo "exit $status" >>"$fresh/tmp/lang/${lang}${arguments}.expected"
   done
 done
 rm -rf "$host_locales"
@@ -284,7 +285,7 @@ check "LANG=ru_RU.UTF-8 man -w natspline finds /usr/share/man/ru/man1/natspline.
 man_russian() {
   local page
   page=$(LANG=ru_RU.UTF-8 man -P cat natspline 2>/dev/null)
-  grep -q 'интерполяция таблично заданной' <<<"$page" && grep -q 'КОД ЗАВЕРШЕНИЯ' <<<"$page"
+  grep -Eq 'интерполяция +таблично +заданной' <<<"$page" && grep -q 'КОД ЗАВЕРШЕНИЯ' <<<"$page"
 }
 check "LANG=ru_RU.UTF-8 man natspline shows the Russian page" man_russian
 desktop_russian() { grep -qx 'Comment\[ru\]=.*сплайном.*' /usr/share/applications/natspline.desktop &&
