@@ -35,6 +35,8 @@ if(WIN32 OR EMSCRIPTEN)
     DEPENDS ${spline_mo_files} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_catalogues.cmake
     COMMENT "Building the catalogues into the program"
     VERBATIM)
+  # Its own target too, for the static checks, which read the sources without building them.
+  add_custom_target(spline_embedded_catalogues DEPENDS ${spline_embedded})
   target_sources(spline_platform PRIVATE ${spline_embedded} platform/translation_built_in.cc)
   target_include_directories(spline_platform PRIVATE ${CMAKE_BINARY_DIR}/po)
 else()
