@@ -6,6 +6,8 @@
 # Installed (under the prefix):
 #   bin/natspline
 #   share/man/man1/natspline.1.gz                    docs/natspline.1, gzip -9n at build time
+#   share/man/ru/man1/natspline.1.gz                 docs/natspline.ru.1, the Russian manual
+#   share/locale/ru/LC_MESSAGES/natspline.mo         po/ru.po compiled (cmake/translations.cmake)
 #   share/applications/natspline.desktop             packaging/natspline.desktop
 #   share/icons/hicolor/scalable/apps/natspline.svg  packaging/natspline.svg
 #   share/natspline/natspline-menu                   packaging/natspline-menu, the entry's command
@@ -48,15 +50,19 @@ function(spline_gzip_document source output)
 endfunction()
 
 set(SPLINE_MAN_GZ "${SPLINE_PACKAGING_BINARY_DIR}/man/natspline.1.gz")
+set(SPLINE_MAN_RU_GZ "${SPLINE_PACKAGING_BINARY_DIR}/man/ru/natspline.1.gz")
 set(SPLINE_CHANGELOG_GZ "${SPLINE_PACKAGING_BINARY_DIR}/doc/changelog.gz")
 spline_gzip_document("${PROJECT_SOURCE_DIR}/docs/natspline.1" "${SPLINE_MAN_GZ}")
+spline_gzip_document("${PROJECT_SOURCE_DIR}/docs/natspline.ru.1" "${SPLINE_MAN_RU_GZ}")
 spline_gzip_document("${SPLINE_PACKAGING_DIR}/changelog" "${SPLINE_CHANGELOG_GZ}")
-add_custom_target(spline_compressed_documents ALL DEPENDS "${SPLINE_MAN_GZ}" "${SPLINE_CHANGELOG_GZ}")
+add_custom_target(spline_compressed_documents ALL DEPENDS "${SPLINE_MAN_GZ}" "${SPLINE_MAN_RU_GZ}"
+  "${SPLINE_CHANGELOG_GZ}")
 
 # --- Install rules -----------------------------------------------------------------------------
 
 install(TARGETS natspline RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${SPLINE_MAN_GZ}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${SPLINE_MAN_RU_GZ}" DESTINATION "${CMAKE_INSTALL_MANDIR}/ru/man1")
 install(FILES "${SPLINE_CHANGELOG_GZ}" "${SPLINE_PACKAGING_DIR}/copyright"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/sample/nodes.dat" DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")

@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/png_file.h"
 #include "platform/svg_file.h"
+#include "platform/translation.h"
 #include "platform/text_file.h"
 #include "platform/run_end.h"
 
@@ -19,7 +20,7 @@ constexpr uint16_t STYLE_PATTERNS[4] = {0xFFFF, 0xCCCC, 0xF8E4, 0xF0F0};  // sol
 }  // namespace
 
 std::string graphics_failure_hint(const std::string& reason, const PictureFiles& pictures) {
-  return reason + (pictures.by_variable ? ": SPLINE_PLOT_PNG=FILE" : ": --png FILE");
+  return filled(pictures.by_variable ? tr("%s: SPLINE_PLOT_PNG=FILE") : tr("%s: --png FILE"), {reason});
 }
 
 // cppcheck-suppress uninitMemberVar ; pixels_ is cleared by init
@@ -115,15 +116,15 @@ void MemoryGraphics::close() {
                                   palette[0]);
   }
   if (png_error == PNG_LIBRARY_MISSING)
-    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.png) +
-                                      "': libpng cannot be loaded (" +
-                                      from_outside(library_reason) + ")");
+    end_run(EXIT_PICTURE_REFUSED,
+            filled(tr("cannot write the picture '%s': libpng cannot be loaded (%s)"),
+                   {from_outside(pictures_.png), from_outside(library_reason)}));
+  // The pattern first: the system's reason then comes in the same language.
+  const char* refused = png_error != 0 || svg_error != 0 ? tr("cannot write the picture '%s': %s") : "";
   if (png_error != 0)
-    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.png) +
-                                      "': " + reason_text(png_error));
+    end_run(EXIT_PICTURE_REFUSED, filled(refused, {from_outside(pictures_.png), reason_text(png_error)}));
   if (svg_error != 0)
-    end_run(EXIT_PICTURE_REFUSED, "cannot write the picture '" + from_outside(pictures_.svg) +
-                                      "': " + reason_text(svg_error));
+    end_run(EXIT_PICTURE_REFUSED, filled(refused, {from_outside(pictures_.svg), reason_text(svg_error)}));
 }
 
 Rgb MemoryGraphics::shown(int x, int y) const {

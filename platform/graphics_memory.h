@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/raster.h"
+#include "platform/translation.h"
 
 constexpr int GRAPHICS_WIDTH = 640;
 constexpr int GRAPHICS_HEIGHT = 480;
@@ -73,7 +74,7 @@ class MemoryGraphics : public Graphics {
   virtual void screen_changed() {}
   virtual void leave_screen() {}
   // Why nothing could show the plot, for the graphics failure's one line ("no display").
-  virtual std::string no_screen_reason() const { return "no display"; }
+  virtual std::string no_screen_reason() const { return tr("no display"); }
 
   bool picture_wanted() const { return pictures_.any(); }
   const std::string& png_library() const { return pictures_.png_library; }

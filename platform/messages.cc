@@ -1,8 +1,10 @@
 #include "platform/messages.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/limits.h"
+#include "platform/translation.h"
 
 namespace {
 // The marks from_outside() puts around a text, and before a byte of it that is one of them.
@@ -109,6 +111,15 @@ void Messages::add(const std::string& line) {
   lines_ += line;
   lines_ += '\n';
 }
+
+const char* display_lost_line() {
+  constexpr const char* ENGLISH =
+      marked("the display was lost during the plot; the results file is complete");
+  static_assert(std::string_view(ENGLISH) == DISPLAY_LOST_LINE);
+  return tr(ENGLISH);
+}
+
+void Messages::warning(const std::string& line) { add(filled(tr("warning: %s"), {line})); }
 
 std::string Messages::text() const {
   std::string shown = shown_message(lines_);

@@ -1,7 +1,8 @@
-// The one sink for what a person reads on standard error about a run, in English: warnings, hints
-// and the devices' notes as they come, the end's own lines, and where the spline's computation
-// stands. Lines are kept without the program's name; text() adds it in one place, and there every
-// byte that could act on a terminal is shown as an escape. Nothing fails.
+// The one sink for what a person reads on standard error about a run, in the user's language
+// (platform/translation.h): warnings, hints and the devices' notes as they come, the end's own
+// lines, and where the spline's computation stands. Lines are kept without the program's name;
+// text() adds it in one place, and there every byte that could act on a terminal is shown as an
+// escape. Nothing fails.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +27,14 @@ size_t first_line_end(const std::string& text);
 // else (what from_outside marked, whole) through shown_bytes(). A stray mark byte is escaped too.
 std::string shown_message(const std::string& text);
 
+// DISPLAY_LOST_LINE in the user's language.
+const char* display_lost_line();
+
 class Messages {
  public:
   // A line (or several, LF between them) for after the run; an empty text adds none.
   void add(const std::string& line);
-  void warning(const std::string& line) { add("warning: " + line); }
+  void warning(const std::string& line);
 
   // Where a fault that says nothing of its own stands, told before each step that can fault: the
   // stage, an index and up to three numbers it names (the nodes' abscissae, say), copied here

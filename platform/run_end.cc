@@ -5,6 +5,7 @@
 
 #include "platform/last_nets.h"
 #include "platform/messages.h"
+#include "platform/translation.h"
 
 void runtime_error(int code, unsigned place) {
   throw RunEnd{RunEnd::RUNTIME_ERROR, code, place};
@@ -40,35 +41,36 @@ void act_on_noted_requests() {
 namespace {
 const char* description_of(int error) {
   switch (error) {
-    case RUNTIME_FILE_NOT_FOUND: return "file not found";
-    case RUNTIME_PATH_NOT_FOUND: return "path not found";
-    case RUNTIME_TOO_MANY_OPEN_FILES: return "too many open files";
-    case RUNTIME_ACCESS_DENIED: return "access denied";
-    case RUNTIME_DISK_READ: return "disk read error";
-    case RUNTIME_DISK_WRITE: return "disk write error";
-    case RUNTIME_INVALID_NUMERIC_FORMAT: return "invalid numeric format";
-    case RUNTIME_DIVISION_BY_ZERO: return "division by zero";
-    case RUNTIME_FLOATING_OVERFLOW: return "floating-point overflow";
-    case RUNTIME_INVALID_FLOATING_OPERATION: return "invalid floating-point operation";
-    default: return "failure";
+    case RUNTIME_FILE_NOT_FOUND: return tr("file not found");
+    case RUNTIME_PATH_NOT_FOUND: return tr("path not found");
+    case RUNTIME_TOO_MANY_OPEN_FILES: return tr("too many open files");
+    case RUNTIME_ACCESS_DENIED: return tr("access denied");
+    case RUNTIME_DISK_READ: return tr("disk read error");
+    case RUNTIME_DISK_WRITE: return tr("disk write error");
+    case RUNTIME_INVALID_NUMERIC_FORMAT: return tr("invalid numeric format");
+    case RUNTIME_DIVISION_BY_ZERO: return tr("division by zero");
+    case RUNTIME_FLOATING_OVERFLOW: return tr("floating-point overflow");
+    case RUNTIME_INVALID_FLOATING_OPERATION: return tr("invalid floating-point operation");
+    default: return tr("failure");
   }
 }
 }  // namespace
 
 std::string fault_description(const RunEnd& end) {
   if (!end.has_value) return description_of(end.exit_code);
-  if (std::isnan(end.value)) return "a result that is no number (an invalid operation)";
-  if (std::isinf(end.value)) return "a result beyond the extended range";
+  if (std::isnan(end.value)) return tr("a result that is no number (an invalid operation)");
+  if (std::isinf(end.value)) return tr("a result beyond the extended range");
   char value[40];
   std::snprintf(value, sizeof value, "%.5Lg", end.value);
-  return std::string(value) + " is too large for a stored real";
+  return filled(tr("%s is too large for a stored real"), {value});
 }
 
 std::string end_message(const RunEnd& end, const std::string& stage) {
   std::string text = end.diagnostic;
   if (end.kind == RunEnd::RUNTIME_ERROR) {
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, " (run-time error %03d)", end.exit_code);
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", end.exit_code);
+    std::string suffix = filled(tr(" (run-time error %s)"), {number});
     if (text.empty()) text = stage.empty() ? fault_description(end) : stage;
     size_t first_end = first_line_end(text);
     if (first_end == std::string::npos) first_end = text.size();

@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/limits.h"
 #include "platform/messages.h"
 #include "platform/run_end.h"
+#include "platform/translation.h"
 
 namespace {
 void fill(InputStream& stream) {
@@ -189,42 +191,71 @@ void output_discard(OutputFile& file) {
 }
 
 std::string shown_name(const InputFile& file) {
-  return file.name.empty() ? "(standard input)" : from_outside(file.name);
+  return file.name.empty() ? tr("(standard input)") : from_outside(file.name);
 }
 
 std::string shown_name(const OutputFile& file) {
-  return file.name.empty() ? "(standard output)" : from_outside(file.name);
+  return file.name.empty() ? tr("(standard output)") : from_outside(file.name);
 }
 
+namespace {
+// The system's reasons a run meets most, for a C library that has them in English only (Windows,
+// a Linux without its translations): taken where its text is this one, so that the English stays
+// the system's own bytes.
+struct SystemReason {
+  int error;
+  const char* english;
+};
+constexpr SystemReason SYSTEM_REASONS[] = {
+    {ENOENT, marked("No such file or directory")},
+    {EACCES, marked("Permission denied")},
+    {EPERM, marked("Operation not permitted")},
+    {ENOTDIR, marked("Not a directory")},
+    {EISDIR, marked("Is a directory")},
+    {ENOSPC, marked("No space left on device")},
+    {EIO, marked("Input/output error")},
+    {EMFILE, marked("Too many open files")},
+    {EROFS, marked("Read-only file system")},
+    {ENXIO, marked("No such device or address")},
+    {EEXIST, marked("File exists")},
+    {EFBIG, marked("File too large")},
+    {ENAMETOOLONG, marked("File name too long")},
+    {EBUSY, marked("Device or resource busy")},
+};
+}  // namespace
+
 std::string reason_text(int reason) {
-  if (reason == REASON_OPEN_ELSEWHERE) return "another program has it open";
-  if (reason == REASON_READ_ONLY) return "it is read-only";
-  return std::strerror(reason);
+  if (reason == REASON_OPEN_ELSEWHERE) return tr("another program has it open");
+  if (reason == REASON_READ_ONLY) return tr("it is read-only");
+  const char* system = std::strerror(reason);
+  for (const SystemReason& known : SYSTEM_REASONS)
+    if (known.error == reason && std::strcmp(system, known.english) == 0) return tr(known.english);
+  return system;
 }
 
 namespace {
 std::string failure_text(int reason, int error) {
   if (reason != 0) return reason_text(reason);
   switch (error) {
-    case RUNTIME_FILE_NOT_FOUND: return "No such file or directory";
-    case RUNTIME_PATH_NOT_FOUND: return "No such directory";
-    case RUNTIME_TOO_MANY_OPEN_FILES: return "Too many open files";
-    case RUNTIME_ACCESS_DENIED: return "Permission denied";
-    case RUNTIME_DISK_READ: return "Input/output error";
-    case RUNTIME_DISK_WRITE: return "No space left on device";
-    default: return "failed";
+    case RUNTIME_FILE_NOT_FOUND: return tr("No such file or directory");
+    case RUNTIME_PATH_NOT_FOUND: return tr("No such directory");
+    case RUNTIME_TOO_MANY_OPEN_FILES: return tr("Too many open files");
+    case RUNTIME_ACCESS_DENIED: return tr("Permission denied");
+    case RUNTIME_DISK_READ: return tr("Input/output error");
+    case RUNTIME_DISK_WRITE: return tr("No space left on device");
+    default: return tr("failed");
   }
 }
 }  // namespace
 
 std::string describe_input_failure(const InputFile& file) {
-  const char* verb = file.stream == nullptr ? "cannot open '" : "cannot read '";
-  return verb + shown_name(file) + "': " + failure_text(file.reason, file.error);
+  const char* pattern = file.stream == nullptr ? tr("cannot open '%s': %s") : tr("cannot read '%s': %s");
+  return filled(pattern, {shown_name(file), failure_text(file.reason, file.error)});
 }
 
 std::string describe_output_failure(const OutputFile& file) {
-  const char* verb = file.created ? "cannot write '" : "cannot create '";
-  return verb + shown_name(file) + "': " + failure_text(file.reason, file.error);
+  const char* pattern = file.created ? tr("cannot write '%s': %s") : tr("cannot create '%s': %s");
+  return filled(pattern, {shown_name(file), failure_text(file.reason, file.error)});
 }
 
 OutputFile::~OutputFile() {

@@ -12,7 +12,8 @@ case "$level" in
   run | package | test | all) ;;
   *) echo "usage: install-deps.sh [run|package|test|all]" >&2; exit 2 ;;
 esac
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev file dpkg-dev)
+# gettext: msgfmt compiles the message catalogues (po/) at build time.
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev file dpkg-dev gettext)
 package_checks=(lintian desktop-file-utils debootstrap)
 if [ "$level" = package ]; then
   packages+=("${package_checks[@]}")
@@ -22,6 +23,7 @@ if [ "$level" = test ] || [ "$level" = all ]; then
     python3 libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libgsl-dev
     xvfb xauth x11-apps xdotool xterm imagemagick tmux hyperfine time
     fonts-dejavu-core fontconfig groff-base weston libdecor-0-plugin-1-cairo
+    locales
   )
 fi
 if [ "$level" = all ]; then

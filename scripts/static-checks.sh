@@ -38,6 +38,11 @@ configure() {
 }
 configure "$build"
 configure "$build-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake
+# The catalogues built into the Windows program are a generated source: made (msgfmt) before it is read.
+if ! cmake --build "$build-windows" --target spline_embedded_catalogues > "$build-windows/static-checks-catalogues.log" 2>&1; then
+  cat "$build-windows/static-checks-catalogues.log" >&2
+  exit 2
+fi
 # The Windows commands as clang's: its target, the mingw-w64 headers, response files spelled out.
 python3 tools/cross_compile_database.py "$build-windows" "$build-windows/clang" || exit 2
 database=$(cd "$build" && pwd)/compile_commands.json

@@ -187,6 +187,8 @@ web() {
   cmake --build build-web -j "$jobs"
   env -u DISPLAY -u WAYLAND_DISPLAY SPLINE_EMULATOR=node \
     python3 tests/e2e_command_line.py build-web/natspline-node.js
+  env -u DISPLAY -u WAYLAND_DISPLAY SPLINE_EMULATOR=node \
+    python3 tests/e2e_language.py build-web/natspline-node.js
   env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/python3 tests/e2e_web_page.py build-web/site build/natspline
 }
 

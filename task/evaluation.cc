@@ -2,6 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "platform/translation.h"
 #include "task/decimal.h"
 #include "task/loading.h"
 
@@ -10,20 +11,22 @@ void open_points(TextFiles& files, Points& points, const InputFile& input) {
   check_input(points.file, PLACE_OPEN_INPUT);
   // Both are open, so the device keeps the run-time error line off a standard output they are.
   const InputFile* read[] = {&points.file, &input};
-  const char* what[] = {"points file", "input data file"};
+  const char* what[] = {
+      marked("'%s' is the points file '%s' itself: the values are not written into it"),
+      marked("'%s' is the input data file '%s' itself: the values are not written into it")};
   for (int i = 0; i < 2; ++i)
     if (files.is_standard_stream(read[i]->name, 1))
       runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
-                    "'(standard output)' is the " + std::string(what[i]) + " '" +
-                        shown_name(*read[i]) + "' itself: the values are not written into it");
+                    filled(tr(what[i]), {tr("(standard output)"), shown_name(*read[i])}));
   output_create(points.values, files, "", 0, points.file);  // the standard output
   check_output(points.values, PLACE_CREATE_RESULTS);
 }
 
 void evaluate_points(Points& points, const ProblemData& problem) {
   if (problem.n < 1)
-    end_run(EXIT_DATA_REFUSED, "points can be evaluated only on two nodes or more; the input "
-                               "data holds " + std::to_string(problem.n + 1));
+    end_run(EXIT_DATA_REFUSED, filled(tr("points can be evaluated only on two nodes or more; the "
+                                         "input data holds %s"),
+                                      {std::to_string(problem.n + 1)}));
   InputFile& file = points.file;
   OutputFile& out = points.values;
   EvalTerms terms;  // the same nodes for every point
@@ -32,7 +35,7 @@ void evaluate_points(Points& points, const ProblemData& problem) {
     bool at_end = at_end_of_data(file);
     check_input(file, PLACE_END_OF_FILE);
     if (at_end) break;
-    Real x = read_real(file, "a point: its x");
+    Real x = read_real(file, marked("a point: its x"));
     skip_line(file);
     check_input(file, PLACE_READ_NODE);
     Real S;

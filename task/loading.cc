@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/run_end.h"
+#include "platform/translation.h"
 #include "screens/dialogue.h"
 #include "task/decimal.h"
 #include "task/evaluation.h"
@@ -22,8 +23,9 @@ void take_name(const char* typed, size_t length, char* name, size_t& name_length
 }
 
 // What a file of two bytes a character is to become.
-constexpr char UTF16_MENDING[] =
-    ": save it as plain text (UTF-8 or ASCII), the numbers separated by spaces or tabs";
+const char* utf16_mending() {
+  return tr(": save it as plain text (UTF-8 or ASCII), the numbers separated by spaces or tabs");
+}
 
 // How to mend a token that is no number, where its bytes show a usual cause; empty when they
 // show none. Only for a message: never made for a number that reads.
@@ -37,16 +39,16 @@ std::string mending(const char* token, size_t length, const char* line_is) {
     for (size_t i = 0; i < length; ++i) point[i] = i == comma ? '.' : token[i];
     Extended value = 0;
     if (commas == 1 && comma + 1 < length && parse_literal(point, length, value))
-      return ": the decimal mark is a point (printf, awk and seq write commas in a Russian "
-             "locale; run them with LC_NUMERIC=C)";
-    return ": the numbers of a line are separated by blanks, not commas";
+      return tr(": the decimal mark is a point (printf, awk and seq write commas in a Russian "
+                "locale; run them with LC_NUMERIC=C)");
+    return tr(": the numbers of a line are separated by blanks, not commas");
   }
   for (size_t i = 0; i < length; ++i)
     if (token[i] == ';')
-      return ": the numbers of a line are separated by blanks (spaces or tabs), not semicolons";
+      return tr(": the numbers of a line are separated by blanks (spaces or tabs), not semicolons");
   char first = token[0];
   if (first == '#' || (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))
-    return std::string(": the file has no comment or header lines (every line is ") + line_is + ")";
+    return filled(tr(": the file has no comment or header lines (every line is %s)"), {tr(line_is)});
   return {};
 }
 
@@ -57,10 +59,10 @@ std::string mending(const char* token, size_t length, const char* line_is) {
   console_report(console, MESSAGE);
   static_assert(MAX_NODES == 101, "the words below count the nodes");
   const char* kept = results.discarding     ? ""
-                     : results.name.empty() ? "; the report holds the first 101"
-                                            : "; the results file holds the first 101";
-  end_run(EXIT_TOO_MANY_NODES, shown_name(input) + ":" + std::to_string(input.line) +
-                                   ": a 102nd node: at most 101 nodes are read" + kept);
+                     : results.name.empty() ? tr("; the report holds the first 101")
+                                            : tr("; the results file holds the first 101");
+  end_run(EXIT_TOO_MANY_NODES, filled(tr("%s:%s: a 102nd node: at most 101 nodes are read%s"),
+                                      {shown_name(input), std::to_string(input.line), kept}));
 }
 }  // namespace
 
@@ -104,23 +106,25 @@ Real read_real(InputFile& file, const char* line_is) {
     std::string start(token, length < 3 ? length : 3);
     beside_nul = beside_nul || next == 0;
     if (line == 1 && column == 1 && start == BYTE_ORDER_MARK)
-      file.detail = "1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it "
-                    "without one";
+      file.detail = tr("1:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it "
+                       "without one");
     else if (line == 1 && column == 1 && (start.rfind("\xFF\xFE", 0) == 0 ||
                                            start.rfind("\xFE\xFF", 0) == 0))
-      file.detail = std::string("1:1: the file is UTF-16 text (it begins with the bytes ") +
-                    (start[0] == '\xFF' ? "FF FE" : "FE FF") + ")" + UTF16_MENDING;
+      file.detail = filled(tr("1:1: the file is UTF-16 text (it begins with the bytes %s)"),
+                           {start[0] == '\xFF' ? "FF FE" : "FE FF"}) +
+                    utf16_mending();
     else if (beside_nul)
-      file.detail = std::to_string(line) + ":" + std::to_string(column) +
-                    ": the file holds NUL bytes, as UTF-16 text does" + UTF16_MENDING;
+      file.detail = filled(tr("%s:%s: the file holds NUL bytes, as UTF-16 text does"),
+                           {std::to_string(line), std::to_string(column)}) +
+                    utf16_mending();
     else
-      file.detail = where() + " is not a number" + mending(token, length, line_is);
+      file.detail = filled(tr("%s is not a number"), {where()}) + mending(token, length, line_is);
     return Real();
   }
   Real stored;
   if (int error = try_store(value, stored); error != 0)  // too large for storage
     runtime_error(error, PLACE_STORE,
-                  shown_name(file) + ":" + where() + " is too large for a stored real");
+                  filled(tr("%s:%s is too large for a stored real"), {shown_name(file), where()}));
   return stored;
 }
 
@@ -176,10 +180,10 @@ void load_nodes(Console& console, InputFile& input, ProblemData& problem, Output
     check_input(input, PLACE_READ_NODE);
     if ((f_missing || f_on_next_line) && !warned) {
       warned = true;
-      messages.warning(shown_name(input) + ":" + std::to_string(line) + ": node " +
-                       std::to_string(problem.n) +
-                       (f_missing ? " has no value: F is 0 (the data ended after its x)"
-                                  : " takes its value F from the next line"));
+      messages.warning(filled(f_missing ? tr("%s:%s: node %s has no value: F is 0 (the data ended "
+                                             "after its x)")
+                                        : tr("%s:%s: node %s takes its value F from the next line"),
+                              {shown_name(input), std::to_string(line), std::to_string(problem.n)}));
     }
     write_node_row(results, problem.n, problem.X[problem.n], problem.F[problem.n]);
   }
@@ -193,10 +197,11 @@ void load_files(const LoadRequest& request, Console& console, TextFiles& files,
   input_open(input, files, request.input_name, request.input_length);
   if (input.error == RUNTIME_FILE_NOT_FOUND && request.answers_piped)
     runtime_error(input.error, PLACE_OPEN_INPUT,
-                  describe_input_failure(input) +
-                      "\nthe answers came from standard input: its first line is the Enter of "
-                      "the title screen, the second the input file's name; to read nodes from "
-                      "standard input, run '" + std::string(PROGRAM_NAME) + " - [RESULTS]'");
+                  describe_input_failure(input) + "\n" +
+                      filled(tr("the answers came from standard input: its first line is the Enter "
+                                "of the title screen, the second the input file's name; to read "
+                                "nodes from standard input, run '%s - [RESULTS]'"),
+                             {PROGRAM_NAME}));
   check_input(input, PLACE_OPEN_INPUT);
   if (points != nullptr) open_points(files, *points, input);
   // The points are read after the report is written: a report over them would lose them.
@@ -205,12 +210,13 @@ void load_files(const LoadRequest& request, Console& console, TextFiles& files,
       (points->name.empty() ? files.is_standard_stream(results_path, 0)
                             : files.same_file(results_path, points->name)))
     runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
-                  "'" + from_outside(results_path) +
-                      "' is the points file itself: it is not emptied");
+                  filled(tr("'%s' is the points file itself: it is not emptied"),
+                         {from_outside(results_path)}));
   output_create(results, files, request.results_name, request.results_length, input);
   if (results.error == RUNTIME_ACCESS_DENIED && results.reason == 0)
     runtime_error(results.error, PLACE_CREATE_RESULTS,
-                  "'" + shown_name(results) + "' is the input data file itself: it is not emptied");
+                  filled(tr("'%s' is the input data file itself: it is not emptied"),
+                         {shown_name(results)}));
   check_output(results, PLACE_CREATE_RESULTS);
   load_nodes(console, input, problem, results, messages);
   input_close(input);
@@ -224,9 +230,12 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
     int stream;               // what an empty name is: the standard input (0) or output (1)
     const char* what;
   };
-  const Data data[] = {{&input_name, 0, "input data file"},
-                       {&results_name, 1, "results file"},
-                       {points_name, 0, "points file"}};
+  const Data data[] = {{&input_name, 0, marked("the picture '%s' would replace the input data file "
+                                               "'%s'; nothing was written")},
+                       {&results_name, 1, marked("the picture '%s' would replace the results file "
+                                                 "'%s'; nothing was written")},
+                       {points_name, 0, marked("the picture '%s' would replace the points file '%s'; "
+                                               "nothing was written")}};
   for (const std::string* picture : {&pictures.png, &pictures.svg}) {
     if (picture->empty()) continue;
     for (const Data& file : data) {
@@ -236,11 +245,9 @@ void check_pictures(TextFiles& files, const PictureFiles& pictures, const std::s
                                      : files.same_file(*picture, *file.name);
       if (!same) continue;
       std::string name = !file.name->empty() ? from_outside(*file.name)
-                         : file.stream == 0  ? "(standard input)"
-                                             : "(standard output)";
-      end_run(EXIT_PICTURE_REFUSED, "the picture '" + from_outside(*picture) +
-                                        "' would replace the " + file.what + " '" + name +
-                                        "'; nothing was written");
+                         : file.stream == 0  ? tr("(standard input)")
+                                             : tr("(standard output)");
+      end_run(EXIT_PICTURE_REFUSED, filled(tr(file.what), {from_outside(*picture), name}));
     }
   }
 }
@@ -256,7 +263,8 @@ void load_problem(Console& console, TextFiles& files, ProblemData& problem, Outp
   // A name with a character the code page lacks would open another file than the one meant.
   if (lost)
     end_run(EXIT_DATA_REFUSED,
-            "a typed file name holds a character that code page 866 lacks; nothing was opened");
+            tr("a typed file name holds a character that code page 866 lacks; nothing was "
+               "opened"));
 
   char input_name[USED_NAME_LENGTH];
   char results_name[USED_NAME_LENGTH];

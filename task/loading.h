@@ -10,6 +10,7 @@
 #include "platform/limits.h"
 #include "platform/messages.h"
 #include "platform/text_file.h"
+#include "platform/translation.h"
 #include "task/run_task.h"
 
 struct Points;  // task/evaluation.h
@@ -21,7 +22,7 @@ struct Points;  // task/evaluation.h
 // file holds, for that message.
 bool at_end_of_file(InputFile& file);
 bool at_end_of_data(InputFile& file);  // only blanks and line ends (skipped) are left
-inline constexpr char NODE_LINE[] = "a node: x and f(x)";
+inline constexpr const char* NODE_LINE = marked("a node: x and f(x)");
 Real read_real(InputFile& file, const char* line_is = NODE_LINE);
 void skip_line(InputFile& file);  // a line ends at LF, CR LF or a lone CR
 

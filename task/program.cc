@@ -2,16 +2,20 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "platform/translation.h"
 #include "task/run_task.h"
 
 namespace {
 // What an exception nobody expected says.
 std::string unexpected_message(const std::exception* failure) {
-  return UNEXPECTED_LINE_PREFIX +
-         std::string(failure != nullptr ? failure->what() : "an exception of unknown type");
+  constexpr std::string_view PATTERN = marked("unexpected failure: %s");
+  static_assert(PATTERN.starts_with(UNEXPECTED_LINE_PREFIX));
+  return filled(tr(PATTERN.data()),
+                {failure != nullptr ? failure->what() : tr("an exception of unknown type")});
 }
 
 // One step of the end. A step that fails (a picture that cannot be written while the run ends by

@@ -6,6 +6,7 @@
 #include "platform/cp866.h"
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "platform/translation.h"
 #include "task/decimal.h"
 
 namespace {
@@ -90,20 +91,20 @@ std::string ResultsRows::describe_stage(const Messages::Stage& at, int error,
   int nodes = 2;
   switch (at.stage) {
     case SWEEP:
-      where = "at node " + i + " (between " + named(0) + ", " + named(1) + " and " + named(2) +
-              "), solving for the coefficients c";
+      where = filled(tr("at node %s (between %s, %s and %s), solving for the coefficients c"),
+                     {i, named(0), named(1), named(2)});
       nodes = 3;
       break;
     case BACK_SUBSTITUTION:
-      where = "at node " + i + " (" + named(1) + "), in the back substitution for the "
-              "coefficients c";
+      where = filled(tr("at node %s (%s), in the back substitution for the coefficients c"),
+                     {i, named(1)});
       nodes = 0;
       break;
     case COEFFICIENTS:
-      where = "in the coefficients of interval " + i + " (from " + named(0) + " to " + named(1) + ")";
+      where = filled(tr("in the coefficients of interval %s (from %s to %s)"), {i, named(0), named(1)});
       break;
     case MIDPOINT:
-      where = "at the midpoint of interval " + i + " (from " + named(0) + " to " + named(1) + ")";
+      where = filled(tr("at the midpoint of interval %s (from %s to %s)"), {i, named(0), named(1)});
       break;
     default:
       return {};
@@ -111,9 +112,9 @@ std::string ResultsRows::describe_stage(const Messages::Stage& at, int error,
   if (error == RUNTIME_DIVISION_BY_ZERO || error == RUNTIME_INVALID_FLOATING_OPERATION)
     for (int k = 0; k + 1 < nodes; ++k)
       if (Extended(X[k]) == Extended(X[k + 1]))
-        return name(k) + " = " + name(k + 1) + " = " + value(k) +
-               ": two nodes with one abscissa, " + where;
-  return fault + ", " + where;
+        return filled(tr("%s = %s = %s: two nodes with one abscissa, %s"),
+                      {name(k), name(k + 1), value(k), where});
+  return filled(tr("%s, %s"), {fault, where});
 }
 
 void write_title_lines(OutputFile& results) {

@@ -2,6 +2,7 @@
 
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "platform/translation.h"
 #include "screens/plot.h"
 #include "spline/reals.h"
 #include "task/evaluation.h"
@@ -60,8 +61,9 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
   // Pictures asked for on the command line are refused, as points are, when there is no plot:
   // the report is complete on disk, and nothing is drawn or written.
   if (!request.dialogue && request.pictures.any() && problem.n < 1)
-    end_run(EXIT_DATA_REFUSED, "a picture is drawn only on two nodes or more; the input data "
-                               "holds " + std::to_string(problem.n + 1) + ": no picture was written");
+    end_run(EXIT_DATA_REFUSED, filled(tr("a picture is drawn only on two nodes or more; the input "
+                                         "data holds %s: no picture was written"),
+                                      {std::to_string(problem.n + 1)}));
 
   bool plot_wanted = request.dialogue || request.plot;
   if (plot_wanted && problem.n < 1) {
@@ -69,7 +71,7 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
       static constexpr Cp866Text NO_PLOT(NO_PLOT_LINE);
       console_report(console, NO_PLOT);
     } else {
-      messages.add("fewer than two nodes: no plot is drawn");
+      messages.add(tr("fewer than two nodes: no plot is drawn"));
     }
   } else if (plot_wanted) {
     plot_spline(graphics, problem.n, problem.X, problem.F, problem.c, plot);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/environment.h"
+#include "platform/translation.h"
 
 namespace {
 bool is_set(const char* name) {
@@ -14,8 +15,8 @@ PlotIn plot_in(const CommandLine& line, Messages& messages) {
   std::string where = line.plot_in;
   if (where.empty() && environment_value("SPLINE_PLOT_IN", where) && !where.empty() &&
       !plot_in_value(where)) {
-    messages.warning("SPLINE_PLOT_IN='" + from_outside(where) +
-                     "' is none of auto, window, terminal: auto");
+    messages.warning(
+        filled(tr("SPLINE_PLOT_IN='%s' is none of auto, window, terminal: auto"), {from_outside(where)}));
     where.clear();
   }
   return where == "window" ? PlotIn::window : where == "terminal" ? PlotIn::terminal : PlotIn::automatic;

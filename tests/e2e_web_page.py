@@ -4,7 +4,7 @@ on 127.0.0.1: the title screen's text, the dialogue typed (Cyrillic names too), 
 downloaded from the page's folder equal byte for byte to the native program's, the plot's canvas
 equal pixel for pixel to the native --png picture, a run-time error's line on the screen, Ctrl+C at
 a prompt (the run ends with 255), a second run without a reload, a reload that keeps the folder,
-and "forget these files". Prints the time from navigation to the title screen (a figure for
+and "forget these files"; in a browser whose language is Russian, the messages in Russian. Prints the time from navigation to the title screen (a figure for
 docs/performance.md, not a check).
 
 Usage: e2e_web_page.py SITE_DIR NATIVE_PROGRAM   (Debian's python3 with python3-selenium,
@@ -64,7 +64,7 @@ def serve(site):
     return server
 
 
-def browser(profile, downloads):
+def browser(profile, downloads, languages=None):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "chromium"
     for argument in ("--headless", "--disable-gpu", "--no-first-run",
@@ -73,8 +73,10 @@ def browser(profile, downloads):
         options.add_argument(argument)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium's sandbox refuses to start as root
-    options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
-                                              "download.prompt_for_download": False})
+    prefs = {"download.default_directory": str(downloads), "download.prompt_for_download": False}
+    if languages:
+        prefs["intl.accept_languages"] = languages  # navigator.languages
+    options.add_experimental_option("prefs", prefs)
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "chromedriver"),
                               options=options)
     driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow",
@@ -224,6 +226,33 @@ def error_run(driver):
               "the run-time error's line is on the screen", screen_text(driver))
         messages = driver.execute_script("return document.getElementById('messages').textContent")
         check("плохо.dat:2:1" in messages, "the page shows where the bad number stands", messages)
+        check("is not a number: the decimal mark is a point" in messages,
+              "in a browser of another language than Russian the message is English", messages)
+
+
+def russian_run(work, url):
+    """A browser whose language is Russian: the page's messages in Russian, the run-time error's
+    line on the screen as in every language."""
+    driver = browser(work / "profile-ru", work / "downloads", "ru-RU,ru")
+    try:
+        driver.get(url)
+        language = driver.execute_script("return navigator.languages[0]")
+        if not check(language == "ru-RU", "the Russian browser's navigator.languages[0] is ru-RU", language):
+            return
+        open_files(driver, [work / "плохо.dat"])
+        if not start_dialogue(driver, "the Russian browser's run"):
+            return
+        type_keys(driver, "плохо.dat" + Keys.ENTER)
+        wait_until(driver, lambda d: RESULTS_PROMPT in screen_text(d), "Russian: the results prompt")
+        type_keys(driver, "r.txt" + Keys.ENTER)
+        if run_ended(driver, 106, "Russian: a bad number"):
+            check("Runtime error 106 at 0001:001C." in screen_text(driver),
+                  "Russian: the run-time error's line is the same", screen_text(driver))
+            messages = driver.execute_script("return document.getElementById('messages').textContent")
+            check("natspline: плохо.dat:2:1: '1,5' — не число: десятичный разделитель — точка" in messages,
+                  "Russian: the page's message is Russian", messages)
+    finally:
+        driver.quit()
 
 
 def break_run(driver):
@@ -295,6 +324,7 @@ def main():
         error_run(driver)
         break_run(driver)
         reload_ms = reload_run(driver, work / "downloads", expected_picture)
+        russian_run(work, "http://127.0.0.1:%d/index.html" % server.server_address[1])
         print("time to the title screen: %.0f ms on a fresh profile, %.0f ms after a reload"
               % (title_ms or -1, reload_ms or -1))
     finally:

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The manual page: groff reads it without a single warning, and its EXIT STATUS names every exit
-code of the table of ends in platform/limits.h (the signals' codes as 128 + the signal).
+code of the table of ends in platform/limits.h (the signals' codes as 128 + the signal). A
+translated page (docs/natspline.LANG.1) is read as UTF-8 (groff -k -Tutf8), and holds the English
+page's sections, options and variables, one for one.
 
-Usage: man_page_test.py docs/natspline.1 platform/limits.h
+Usage: man_page_test.py docs/natspline[.LANG].1 platform/limits.h
 """
 import re
 import shutil
@@ -20,18 +22,56 @@ def signal_comment(limits):
     return " ".join(comment)
 
 
+# What each page's language calls what the test looks for: the section of the exit codes, and the
+# words of --eval's rounding.
+LANGUAGES = {
+    "en": ("EXIT STATUS", r"halfway between two 14\\-digit decimals is rounded\s+away from zero"),
+    "ru": ('"КОД ЗАВЕРШЕНИЯ"', r"посередине между двумя 14\\-значными десятичными округляется\s+от\s+нуля"),
+}
+
+
+def entries(page):
+    """The page's sections (how many), its option and variable entries (.TP then .B/.BI/.BR: the
+    names, without the metavariables a translation translates), and the examples' lines, for the
+    translation's comparison with the English page."""
+    lines = page.splitlines()
+    sections = sum(1 for line in lines if line.startswith(".SH "))
+    tagged = [lines[i + 1].split()[1] for i, line in enumerate(lines[:-1])
+              if line.startswith(".TP") and lines[i + 1].startswith((".B ", ".BI ", ".BR "))
+              and re.search(r"\\-|[A-Z_]{4}", lines[i + 1])]
+    examples = re.findall(r"\.EX\n(.*?)\.EE", page, re.S)
+    examples = [re.sub(r"\s+#.*", "", block) for block in examples]
+    return sections, tagged, examples
+
+
 def main():
     page_path, limits_path = sys.argv[1], sys.argv[2]
+    language = re.search(r"\.([a-z]{2})\.\d$", page_path)
+    language = language.group(1) if language else "en"
+    exit_section, eval_words = LANGUAGES[language]
     failures = []
     if shutil.which("groff") is None:
         print("FAIL: groff is not installed (scripts/install-deps.sh installs groff-base)")
         return 1
-    done = subprocess.run(["groff", "-man", "-ww", "-z", page_path], capture_output=True)
+    options = ["-man", "-ww", "-z"] if language == "en" else ["-k", "-Tutf8", "-man", "-ww", "-z"]
+    done = subprocess.run(["groff"] + options + [page_path], capture_output=True)
     if done.returncode != 0 or done.stdout or done.stderr:
-        failures.append("groff -man -ww -z: exit %d, %r" % (done.returncode, (done.stdout + done.stderr)[:500]))
+        failures.append("groff %s: exit %d, %r" % (" ".join(options), done.returncode,
+                                                   (done.stdout + done.stderr)[:500]))
 
     page = open(page_path, encoding="utf-8").read()
-    exit_status = page.split(".SH EXIT STATUS", 1)[-1].split(".SH ", 1)[0]
+    if ".SH " + exit_section not in page:
+        failures.append("no section %s" % exit_section)
+    if language != "en":
+        english_path = re.sub(r"\.[a-z]{2}(\.\d)$", r"\1", page_path)
+        english = entries(open(english_path, encoding="utf-8").read())
+        translated = entries(page)
+        for what, a, b in zip(("sections", "option and variable entries", "examples"), english, translated):
+            if a != b:
+                failures.append("the %s differ from %s's: %r, %r" % (what, english_path, a, b))
+        if '.TH NATSPLINE 1' not in page or page.split("\n", 2)[1] != open(english_path).read().split("\n", 1)[0]:
+            failures.append("the title line differs from the English page's (.TH, its date and version)")
+    exit_status = page.split(".SH " + exit_section, 1)[-1].split(".SH ", 1)[0]
     listed = set(int(n) for n in re.findall(r"\b(\d{1,3})\b", exit_status))
     limits = open(limits_path, encoding="utf-8").read()
     codes = {name: int(value) for name, value in
@@ -58,8 +98,7 @@ def main():
             failures.append("EXIT STATUS does not name %s" % name)
     # --eval's digits: a decimal tie is rounded away from zero, unlike printf's %.14g.
     eval_entry = page.split(".BI \\-\\-eval", 1)[-1].split(".TP", 1)[0]
-    if not re.search(r"halfway between two 14\\-digit decimals is rounded\s+away from zero",
-                     eval_entry):
+    if not re.search(eval_words, eval_entry):
         failures.append("the --eval entry does not say that a decimal tie is rounded away from zero")
     if len(codes) < 20:
         failures.append("only %d codes read from %s" % (len(codes), limits_path))

@@ -150,8 +150,28 @@ cp tests/fixtures/arc.txt "$fresh/tmp/arc.expected"
 cp sample/nodes.dat "$fresh/tmp/example.dat"
 build-package/natspline sample/nodes.dat >"$fresh/tmp/example.expected" ||
   fail "build-package/natspline sample/nodes.dat"
-say "installing man-db and desktop-file-utils in the fresh root"
-in_root apt-get install -y -q man-db desktop-file-utils >/dev/null 2>&1 || fail "apt-get install man-db"
+# The messages in both languages as the built program says them, for the installed one to match:
+# the Russian locale generated for it in a folder of its own, its catalogue the build's.
+host_locales=$(mktemp -d)
+localedef -i ru_RU -f UTF-8 "$host_locales/ru_RU.UTF-8" 2>/dev/null || [ -d "$host_locales/ru_RU.UTF-8" ] ||
+  fail "localedef -i ru_RU -f UTF-8 (package locales)"
+mkdir -p "$fresh/tmp/lang" && printf '0 0\n0,5 1\n' >"$fresh/tmp/lang/comma.dat"
+for lang in C.UTF-8 ru_RU.UTF-8; do
+  for arguments in "--bogus" "absent.dat" "comma.dat" "--help"; do
+    # shellcheck disable=SC2086  # the arguments are words
+    status=0
+    (built=$PWD/build-package && cd "$fresh/tmp/lang" && env -i PATH="$PATH" LANG=$lang \
+      LOCPATH="$host_locales" SPLINE_LOCALE_DIR="$built/locale" "$built/natspline" $arguments \
+      >"$fresh/tmp/lang/${lang}${arguments}.expected" 2>&1) || status=$?
+    echo "exit $status" >>"$fresh/tmp/lang/${lang}${arguments}.expected"
+  done
+done
+rm -rf "$host_locales"
+grep -q 'неизвестный параметр «--bogus»' "$fresh/tmp/lang/ru_RU.UTF-8--bogus.expected" ||
+  fail "the built program says no Russian under ru_RU.UTF-8 ($fresh/tmp/lang)"
+say "installing man-db, desktop-file-utils and locales in the fresh root (ru_RU.UTF-8 generated)"
+in_root apt-get install -y -q man-db desktop-file-utils locales >/dev/null 2>&1 || fail "apt-get install man-db"
+in_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || fail "localedef ru_RU.UTF-8 in the fresh root"
 # Together in one apt run: a Conflicts or a shared file with plotutils fails here.
 say "apt-get install -y plotutils ./$(basename "$deb") in the fresh root"
 apt_status=0
@@ -233,10 +253,50 @@ status=$?
 no_wait() { [ "$status" -eq 0 ] && [ -s /tmp/home/plot.png ] && ! grep -q 'Press Enter' <<<"$out"; }
 check "after exit status 0 (the plot as a picture) it does not wait" no_wait
 
+# The user's language: the catalogue and the Russian manual installed, the messages as the built
+# program says them under both locales, the report the same bytes.
+check "the package installs /usr/share/locale/ru/LC_MESSAGES/natspline.mo" \
+  test "$(dpkg -S /usr/share/locale/ru/LC_MESSAGES/natspline.mo)" = "natspline: /usr/share/locale/ru/LC_MESSAGES/natspline.mo"
+said_as_built() {
+  local lang arguments
+  for lang in C.UTF-8 ru_RU.UTF-8; do
+    for arguments in "--bogus" "absent.dat" "comma.dat" "--help"; do
+      # shellcheck disable=SC2086  # the arguments are words
+      said=$(cd /tmp/lang && env -i PATH="$PATH" LANG=$lang natspline $arguments 2>&1; echo "exit $?")
+      if [ "$said" != "$(cat "/tmp/lang/${lang}${arguments}.expected")" ]; then
+        echo "    LANG=$lang natspline $arguments differs from the built program:"
+        diff <(printf '%s\n' "$said") "/tmp/lang/${lang}${arguments}.expected" | head -5 | sed 's/^/    /'
+        return 1
+      fi
+    done
+  done
+}
+check "--help, a usage error and two diagnostics under ru_RU.UTF-8 and C.UTF-8, as the built program" said_as_built
+russian_said() {
+  local said
+  said=$(cd /tmp/lang && LANG=ru_RU.UTF-8 natspline absent.dat 2>&1 >/dev/null)
+  [ "$said" = 'natspline: не удаётся открыть «absent.dat»: Нет такого файла или каталога (ошибка выполнения 002)' ]
+}
+check "LANG=ru_RU.UTF-8: natspline absent.dat says it in Russian" russian_said
+report_russian() { LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 natspline nodes.dat results-ru.txt && cmp results-ru.txt "$expected"; }
+check "LC_ALL=ru_RU.UTF-8: the same report, byte for byte" report_russian
+check "LANG=ru_RU.UTF-8 man -w natspline finds /usr/share/man/ru/man1/natspline.1.gz" \
+  test "$(LANG=ru_RU.UTF-8 man -w natspline)" = /usr/share/man/ru/man1/natspline.1.gz
+man_russian() {
+  local page
+  page=$(LANG=ru_RU.UTF-8 man -P cat natspline 2>/dev/null)
+  grep -Eq 'интерполяция +таблично +заданной' <<<"$page" && grep -q 'КОД ЗАВЕРШЕНИЯ' <<<"$page"
+}
+check "LANG=ru_RU.UTF-8 man natspline shows the Russian page" man_russian
+desktop_russian() { grep -qx 'Comment\[ru\]=.*сплайном.*' /usr/share/applications/natspline.desktop &&
+  grep -q '^GenericName\[ru\]=' /usr/share/applications/natspline.desktop; }
+check "the menu entry has its Russian Comment and GenericName" desktop_russian
+
 # --- 2. The purge ---
 purged() {
   apt-get purge -y -q natspline >/dev/null 2>&1 &&
-    ! test -e /usr/bin/natspline && ! test -e /usr/share/doc/natspline && ! test -e /usr/share/natspline
+    ! test -e /usr/bin/natspline && ! test -e /usr/share/doc/natspline && ! test -e /usr/share/natspline &&
+    ! test -e /usr/share/locale/ru/LC_MESSAGES/natspline.mo && ! test -e /usr/share/man/ru/man1/natspline.1.gz
 }
 check "apt-get purge natspline removes its files" purged
 check "plotutils' spline still runs after it" plotutils_spline

@@ -17,6 +17,7 @@
 #include "platform/posix/kitty_encoder.h"
 #include "platform/posix/sixel_encoder.h"
 #include "platform/posix/text_file_posix.h"
+#include "platform/translation.h"
 
 namespace {
 constexpr int ESCAPE_WAIT_MS = 30;      // a lone ESC: nothing followed it within this time
@@ -358,8 +359,11 @@ bool TerminalConsole::can_show_picture(const std::string& png_library, std::stri
       if (pictures_ == Pictures::kitty && !png_library_loads(png_library_, reason)) {
         // Kitty's protocol takes a PNG: without libpng, sixel when the terminal has it.
         pictures_ = answers_.sixel ? Pictures::sixel : Pictures::none;
-        note = "the picture for kitty's protocol cannot be made: libpng cannot be loaded (" +
-               reason + ")" + (answers_.sixel ? "; it is shown in sixel" : "");
+        note = filled(answers_.sixel ? tr("the picture for kitty's protocol cannot be made: libpng "
+                                          "cannot be loaded (%s); it is shown in sixel")
+                                     : tr("the picture for kitty's protocol cannot be made: libpng "
+                                          "cannot be loaded (%s)"),
+                      {reason});
       }
       if (pictures_ != Pictures::none) ask(TERMINAL_SIZE_QUESTIONS, 2, SIZE_REPLIES_MS);
       winsize size{};

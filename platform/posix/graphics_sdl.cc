@@ -12,6 +12,7 @@
 #include "platform/posix/x11_nets.h"
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "platform/translation.h"
 #include "platform/posix/sdl_library.h"
 
 namespace {
@@ -72,13 +73,13 @@ bool SdlGraphics::start_video() {
   if (video_ == Video::untried) {
     // With no display named there is nothing to open: SDL and its libraries stay unloaded.
     bool display_named = settings_.display_named && settings_.plot_in != PlotIn::terminal;
-    if (settings_.plot_in != PlotIn::terminal) video_reason_ = "no display";
+    if (settings_.plot_in != PlotIn::terminal) video_reason_ = {marked("no display"), {}};
     if (display_named && library_ == nullptr) {
       library_ = std::make_unique<SdlLibrary>();
       std::string why;
       if (!load_sdl_library(*library_, settings_.sdl_library, why)) {
         library_.reset();
-        video_reason_ = "no window: libSDL2 cannot be loaded (" + bounded(why.c_str()) + ")";
+        video_reason_ = {marked("no window: libSDL2 cannot be loaded (%s)"), {bounded(why.c_str())}};
       }
     }
     sdl_ = display_named ? library_.get() : nullptr;
@@ -95,7 +96,7 @@ bool SdlGraphics::start_video() {
     install_x_protocol_error_net();
     if (sdl_->Init(SDL_INIT_VIDEO) == 0) {
       video_ = Video::available;
-      video_reason_.clear();
+      video_reason_ = {};
       const char* driver = sdl_->GetCurrentVideoDriver();
       if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
         // SDL has its connection now: a display lost from here on (while the user types at a
@@ -108,8 +109,8 @@ bool SdlGraphics::start_video() {
       }
     } else {
       video_ = Video::unavailable;
-      video_reason_ = "no display: " + bounded(settings_.display_name.c_str()) +
-                      " cannot be opened (" + bounded(sdl_->GetError()) + ")";
+      video_reason_ = {marked("no display: %s cannot be opened (%s)"),
+                       {bounded(settings_.display_name.c_str()), bounded(sdl_->GetError())}};
       sdl_->Quit();
     }
   }
@@ -124,34 +125,37 @@ bool SdlGraphics::terminal_picture() {
     if (settings_.plot_in == PlotIn::window) return false;
     if (!console_.on_terminal()) return false;
     if (settings_.multiplexer) {
-      terminal_reason_ = "pictures do not reach the terminal through tmux or screen";
+      terminal_reason_ = {marked("pictures do not reach the terminal through tmux or screen"), {}};
       return false;
     }
     std::string note;
     if (console_.can_show_picture(png_library(), note))
       terminal_ = Video::available;
     else if (note.empty() && !break_noted() && termination_signal() == 0)  // a signal ended the question: no answer
-      terminal_reason_ = "the terminal shows no pictures";
+      terminal_reason_ = {marked("the terminal shows no pictures"), {}};
     messages_.add(note);
   }
   return terminal_ == Video::available;
 }
 
+std::string SdlGraphics::Reason::text() const {
+  return pattern != nullptr ? filled(tr(pattern), {values[0], values[1]}) : std::string();
+}
+
 std::string SdlGraphics::no_screen_reason() const {
   std::string reason;
-  for (const std::string* part : {&video_reason_, &window_reason_, &terminal_reason_}) {
+  for (const Reason* part : {&video_reason_, &window_reason_, &terminal_reason_}) {
     if (part->empty()) continue;
-    if (!reason.empty()) reason += ", and ";
-    reason += *part;
+    reason = reason.empty() ? part->text() : filled(tr("%s, and %s"), {reason, part->text()});
   }
-  return reason.empty() ? "no display" : reason;
+  return reason.empty() ? tr("no display") : reason;
 }
 
 void SdlGraphics::tell_reasons() {
   if (reasons_told_) return;
   reasons_told_ = true;
-  messages_.add(window_reason_);
-  messages_.add(terminal_reason_);
+  messages_.add(window_reason_.text());
+  messages_.add(terminal_reason_.text());
 }
 
 bool SdlGraphics::find_adapter() { return start_video() || terminal_picture() || picture_wanted(); }
@@ -181,13 +185,12 @@ bool SdlGraphics::open_screen() {
                              GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
   if (window_ == nullptr || !open_presentation(x11)) {
     // No window that could ever be seen: no wait in front of it.
-    window_reason_ = std::string("no window could be shown on the display (") +
-                     (driver != nullptr ? driver : "no video driver") +
-                     "): " + bounded(sdl_->GetError());
+    window_reason_ = {marked("no window could be shown on the display (%s): %s"),
+                      {driver != nullptr ? driver : tr("no video driver"), bounded(sdl_->GetError())}};
     close_window();
     in_terminal_ = terminal_picture();
     if (in_terminal_) {
-      messages_.add(window_reason_);
+      messages_.add(window_reason_.text());
       console_.show_picture(this);
     } else if (picture_wanted()) {
       tell_reasons();
@@ -279,7 +282,7 @@ int SdlGraphics::key_of(const SDL_Event& event) {
     case SDL_QUIT:
       // After a close request it is the window's close; with none before it the display went.
       if (!close_requested_)
-        end_run(EXIT_DISPLAY_LOST, DISPLAY_LOST_LINE);
+        end_run(EXIT_DISPLAY_LOST, display_lost_line());
       return 0;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {

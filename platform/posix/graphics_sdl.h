@@ -68,9 +68,17 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
   // with a picture file asked for, told to messages_ (the window's and the terminal's) once.
   std::string no_screen_reason() const override;
   void tell_reasons();
-  std::string video_reason_;
-  std::string window_reason_;
-  std::string terminal_reason_;
+  // A reason kept as its pattern (marked for the catalogue) and values, put into words only when
+  // it is said: a run that writes its picture instead says nothing and looks up no language.
+  struct Reason {
+    const char* pattern = nullptr;
+    std::string values[2];
+    bool empty() const { return pattern == nullptr; }
+    std::string text() const;
+  };
+  Reason video_reason_;
+  Reason window_reason_;
+  Reason terminal_reason_;
   bool reasons_told_ = false;
   Messages& messages_;
   WindowSettings settings_;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/graphics_memory.h"
+#include "platform/translation.h"
 
 namespace {
 int rank_of(uint8_t colour) {
@@ -48,9 +49,9 @@ PictureFit fit_picture(const PictureArea& area) {
 
 std::string reduction_note(const PictureFit& fit) {
   if (!fit.reduced()) return {};
-  return "the terminal's text area is smaller than 640x480: the plot is shown reduced to " +
-         std::to_string(fit.width) + "x" + std::to_string(fit.height) +
-         "; a larger window or font shows it whole";
+  return filled(tr("the terminal's text area is smaller than 640x480: the plot is shown reduced "
+                   "to %sx%s; a larger window or font shows it whole"),
+                {std::to_string(fit.width), std::to_string(fit.height)});
 }
 
 int kitty_strip_height(const PictureFit& fit, int cell_height) {

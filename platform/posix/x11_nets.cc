@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/limits.h"
+#include "platform/messages.h"
 #include "platform/posix/last_nets_terminal.h"
 #include "platform/posix/shared_library.h"
 #include "platform/posix/text_file_posix.h"
@@ -13,12 +14,15 @@
 namespace {
 constexpr const char* X11_LIBRARY_NAME = "libX11.so.6";
 
+// The line of a lost display, in the user's language, found before the handler can be called.
+const char* lost_line = DISPLAY_LOST_LINE;
+
 // The X library's IO error handler: it must not return, since the library exits after it.
 extern "C" int on_display_lost(void*) {
   give_terminal_back();
   write_all(STDERR_FILENO, PROGRAM_NAME, std::strlen(PROGRAM_NAME));
   write_all(STDERR_FILENO, ": ", 2);
-  write_all(STDERR_FILENO, DISPLAY_LOST_LINE, std::strlen(DISPLAY_LOST_LINE));
+  write_all(STDERR_FILENO, lost_line, std::strlen(lost_line));
   write_all(STDERR_FILENO, "\n", 1);
   _exit(EXIT_DISPLAY_LOST);
 }
@@ -40,6 +44,7 @@ bool install_display_loss_net() {
   std::string reason;
   // Only the library SDL has loaded: a display that is not X has none.
   if (!open_library(X11_LIBRARY_NAME, table, 2, reason, true)) return false;
+  lost_line = display_lost_line();
   set_io_handler(on_display_lost);
   set_error_handler(on_x_protocol_error);
   return true;

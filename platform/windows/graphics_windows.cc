@@ -7,6 +7,7 @@
 #include "platform/last_nets.h"
 #include "platform/limits.h"
 #include "platform/run_end.h"
+#include "platform/translation.h"
 #include "platform/windows/text_file_windows.h"
 
 namespace {
@@ -81,7 +82,7 @@ WindowsGraphics::WindowsGraphics(Console& console, Messages& messages, PictureFi
       window_allowed_(settings.window_wanted && settings.plot_in != PlotIn::terminal) {
   if (!settings.trace_path.empty() && !utf16_name(settings.trace_path, trace_path_)) {
     trace_path_.clear();
-    messages_.warning("SPLINE_PLOT_TRACE is no UTF-8 name: no frame trace");
+    messages_.warning(tr("SPLINE_PLOT_TRACE is no UTF-8 name: no frame trace"));
   }
 }
 
@@ -241,7 +242,7 @@ int WindowsGraphics::poll_key(int timeout_ms) {
     }
     if (lost_ || !IsWindow(window_)) {
       lost_ = true;
-      end_run(EXIT_DISPLAY_LOST, DISPLAY_LOST_LINE);
+      end_run(EXIT_DISPLAY_LOST, display_lost_line());
     }
     if (close_requested_) {
       close_requested_ = false;
