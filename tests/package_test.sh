@@ -248,6 +248,13 @@ status=$?
 check "the launcher runs natspline in the home folder" cmp /tmp/home/results.txt "$expected"
 waits() { [ "$status" -eq 1 ] && grep -q 'natspline ended with exit status 1. Press Enter to close.' <<<"$out"; }
 check "after exit status 1 the launcher asks for Enter and passes the status on" waits
+out=$(cd / && printf '\nnodes.dat\nagain-ru.txt\n' | HOME=/tmp/home LANG=ru_RU.UTF-8 "$launcher" 2>/dev/null)
+status=$?
+waits_ru() { [ "$status" -eq 1 ] && grep -q 'natspline завершилась с кодом 1. Нажмите Enter, чтобы закрыть окно.' <<<"$out"; }
+check "under a Russian locale the launcher asks for Enter in Russian" waits_ru
+out=$(cd / && printf '\nnodes.dat\nagain-c.txt\n' | HOME=/tmp/home LANG=ru_RU.UTF-8 LC_ALL=C "$launcher" 2>/dev/null)
+status=$?
+check "in the C locale the launcher's line stays English, LANG notwithstanding" waits
 out=$(cd / && printf '\nnodes.dat\nagain.txt\n' | HOME=/tmp/home SPLINE_PLOT_PNG=plot.png "$launcher" 2>&1)
 status=$?
 no_wait() { [ "$status" -eq 0 ] && [ -s /tmp/home/plot.png ] && ! grep -q 'Press Enter' <<<"$out"; }
