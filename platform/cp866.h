@@ -19,7 +19,7 @@ size_t cp866_to_utf8(unsigned char byte, char* out);
 char32_t cp866_glyph(unsigned char byte);
 
 // The UTF-8 form of a code point below U+10000 into out (1 to 3 bytes); returns the count.
-size_t utf8_of(char32_t cp, char* out);
+size_t utf8_of(char32_t code_point, char* out);
 
 // UTF-8 of a whole code page 866 text into out (capacity bytes, NUL-terminated); returns its length.
 size_t cp866_text_to_utf8(const char* text, size_t length, char* out, size_t capacity);
