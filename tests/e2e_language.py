@@ -40,13 +40,29 @@ RUSSIAN = "ru_RU.UTF-8"
 _LOCALES = {}
 
 
+def program_byte_order():
+    """The byte order of the program's C library, for its compiled locales: an ELF program's own
+    (EI_DATA: 2 is big-endian, as on s390x), else this machine's."""
+    try:
+        with open(PROGRAM, "rb") as program:
+            head = program.read(6)
+    except OSError:
+        head = b""
+    if head[:4] == b"\x7fELF" and len(head) == 6:
+        return "big" if head[5] == 2 else "little"
+    return sys.byteorder
+
+
 def locale_folder():
-    """A folder holding the ru_RU.UTF-8 and en_US.UTF-8 locales, made once by localedef (package
-    `locales`)."""
+    """A folder holding the ru_RU.UTF-8, en_US.UTF-8 and C.UTF-8 locales (the program's LC_CTYPE,
+    which another processor's C library finds only here), made once by localedef (package
+    `locales`) in the byte order the program's C library reads."""
     if "path" not in _LOCALES:
         folder = tempfile.mkdtemp(prefix="spline-locales-")
-        for name in ("ru_RU", "en_US"):
-            made = subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(folder, name + ".UTF-8")],
+        order = "--big-endian" if program_byte_order() == "big" else "--little-endian"
+        for name in ("ru_RU", "en_US", "C"):
+            made = subprocess.run(["localedef", order, "-i", name, "-f", "UTF-8",
+                                   os.path.join(folder, name + ".UTF-8")],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
             check(made.returncode in (0, 1) and os.path.isdir(os.path.join(folder, name + ".UTF-8")),
                   "localedef made no %s.UTF-8: %s" % (name, made.stdout.decode(errors="replace")))
