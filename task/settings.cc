@@ -1,7 +1,5 @@
 #include "task/settings.h"
 
-#include <cstring>
-
 #include "platform/environment.h"
 #include "platform/translation.h"
 
@@ -27,13 +25,14 @@ Settings read_settings(const CommandLine& line, Messages& messages) {
   Settings settings;
   const RunRequest& request = line.request;
   settings.pictures = request.pictures;
-  std::string name;
-  if (request.dialogue) settings.pictures.by_variable = true;
-  if (request.dialogue && environment_value("SPLINE_PLOT_PNG", name) && !name.empty()) {
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".svg") == 0)
-      settings.pictures.svg = name;
-    else
-      settings.pictures.png = name;
+  if (std::string name; request.dialogue) {
+    settings.pictures.by_variable = true;
+    if (environment_value("SPLINE_PLOT_PNG", name) && !name.empty()) {
+      if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".svg") == 0)
+        settings.pictures.svg = name;
+      else
+        settings.pictures.png = name;
+    }
   }
   if (std::string library; environment_value("SPLINE_PNG_LIBRARY", library))
     settings.pictures.png_library = library;
@@ -55,8 +54,8 @@ Settings read_settings(const CommandLine& line, Messages& messages) {
   // For tests only: the SDL library to load (a name that cannot be loaded stands for a system
   // without it).
   environment_value("SPLINE_SDL_LIBRARY", window.sdl_library);
-  window.display_named = window.window_wanted &&
-                         (is_set("DISPLAY") || window.wayland_named || is_set("SDL_VIDEODRIVER"));
+  // A display is named by any of the three variables that display_name lists.
+  window.display_named = window.window_wanted && !window.display_name.empty();
   environment_value("SPLINE_PLOT_TRACE", window.trace_path);
   return settings;
 }

@@ -73,7 +73,8 @@ void WebConsole::present() {
   for (int row = 0; row < CONSOLE_ROWS; ++row)
     for (int column = 0; column < CONSOLE_COLUMNS; ++column) {
       const ConsoleCell& c = cells_[row][column];
-      char32_t code = c.character < 0x20 ? U' ' : cp866_to_unicode(c.character);
+      // As every console that shows cells shows it: control characters by their glyphs.
+      char32_t code = cp866_glyph(c.character);
       characters_[row * CONSOLE_COLUMNS + column] = static_cast<uint16_t>(code);
       attributes_[row * CONSOLE_COLUMNS + column] = c.attribute;
     }
