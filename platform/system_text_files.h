@@ -21,6 +21,12 @@ class SystemTextFiles : public TextFiles {
   // (`natspline nodes.dat >> nodes.dat`): it would change the data; standard error says it all.
   void write_message(int stream, const char* text, size_t length) override;
   bool can_read_now(int handle) override;
+#ifndef _WIN32
+  // POSIX: a regular file that held bytes is written over, not emptied when it is created (ext4
+  // writes an emptied file back to the disk as it is closed, which costs more than the rest of a
+  // command-line run), and cut at the bytes written by cut() and close().
+  int cut(int handle) override;
+#endif
   int close(int handle) override;
   int failure_errno() const override { return failure_errno_; }
   // POSIX: the same device and inode, names not there yet by their folder's. Windows: the same
@@ -54,6 +60,15 @@ class SystemTextFiles : public TextFiles {
   std::string console_carry_[2];  // of standard output and error: a UTF-8 sequence begun
 #else
   int failed(int errno_value, int error_number);  // keeps errno_value, gives -error_number
+  // A regular file written over: how many bytes it held, how many the run has written to it.
+  struct Replaced {
+    int handle = -1;
+    long long held = 0;
+    long long written = 0;
+  };
+  Replaced* replaced(int handle);
+  static constexpr int MAX_REPLACED = 4;  // the results file; the rest are emptied as created
+  Replaced replaced_[MAX_REPLACED];
 #endif
 };
 

@@ -157,13 +157,20 @@ void output_create(OutputFile& file, TextFiles& files, const char* name, size_t 
 }
 
 void output_flush(OutputFile& file) {
-  if (file.files != nullptr) hand_over(file, TextFiles::DURING_RUN);
+  if (file.files == nullptr) return;
+  hand_over(file, TextFiles::DURING_RUN);
+  int error = file.files->cut(file.handle);
+  if (error != 0 && file.error == 0) {
+    file.error = error;
+    file.reason = file.files->failure_errno();
+  }
 }
 
 void output_write(OutputFile& file, const char* bytes, size_t length) {
   if (file.discarding) return;
   while (length > 0) {
-    if (file.used == sizeof file.buffer) output_flush(file);
+    if (file.used == sizeof file.buffer && file.files != nullptr)
+      hand_over(file, TextFiles::DURING_RUN);
     size_t room = sizeof file.buffer - file.used;
     size_t piece = length < room ? length : room;
     std::memcpy(file.buffer + file.used, bytes, piece);

@@ -53,8 +53,9 @@ class TextFiles {
   // Opens a file for reading (empty name: the standard input, whose identity is filled in and
   // whose handle is returned): a handle, or -(error number).
   virtual int open_input(const char* name, size_t length, FileIdentity& identity) = 0;
-  // Creates or empties a file for writing (empty name: the standard output): a handle, or
-  // -(error number). A file with the identity of `input` is refused with 5 before it is emptied.
+  // Creates or replaces a file for writing (empty name: the standard output): a handle, or
+  // -(error number); what the file held before is gone by the cut or the close at the latest. A
+  // file with the identity of `input` is refused with 5 before any of it changes.
   virtual int create_output(const char* name, size_t length, const FileIdentity& input) = 0;
   // Up to size bytes: the count, 0 at the end, -(error number).
   virtual long read(int handle, unsigned char* buffer, size_t size) = 0;
@@ -69,6 +70,13 @@ class TextFiles {
   virtual void write_message(int stream, const char* text, size_t length) = 0;
   // True when a read of the handle would not wait.
   virtual bool can_read_now(int handle) = 0;
+  // Ends the file after the bytes written to it so far, so that nothing it held before lies
+  // beyond them: 0 or the error number. A device that empties a file when it creates it has
+  // nothing to do; close does the same before it closes.
+  virtual int cut(int handle) {
+    (void)handle;
+    return 0;
+  }
   // 0 or the error number; the standard streams stay open.
   virtual int close(int handle) = 0;
   // True when the two names denote one file, however spelled (for a name that does not exist
@@ -143,7 +151,9 @@ struct OutputFile {
 void output_create(OutputFile& file, TextFiles& files, const char* name, size_t length,
                    const InputFile& input);
 void output_write(OutputFile& file, const char* bytes, size_t length);
-void output_flush(OutputFile& file);  // hands the buffered text to the device
+// Hands the buffered text to the device, and the file holds the text written so far and nothing
+// after it (none of what a replaced file held before).
+void output_flush(OutputFile& file);
 void output_close(OutputFile& file);
 // Makes file a report that drops all it is given (never fails).
 void output_discard(OutputFile& file);

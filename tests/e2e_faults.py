@@ -40,7 +40,7 @@ from e2e_harness import (  # noqa: E402
     RUNTIME_ACCESS_DENIED, RUNTIME_DISK_READ, RUNTIME_DISK_WRITE, RUNTIME_FILE_NOT_FOUND,
     RUNTIME_PATH_NOT_FOUND, RUNTIME_TOO_MANY_OPEN_FILES, EXIT_BREAK, EXIT_CONSOLE_CLOSED, EXIT_DISPLAY_LOST, EXIT_NORMAL,
     EXIT_SIGNAL_BASE, EXIT_TOO_MANY_NODES, FIRST_FIELD_READY, MAX_NODES, PLACE_CREATE_RESULTS,
-    PLACE_END_OF_FILE, PLACE_FLUSH_RESULTS, PLACE_OPEN_INPUT, PLACE_WRITE_LINE, RESULTS_TITLE,
+    PLACE_END_OF_FILE, PLACE_FLUSH_RESULTS, PLACE_OPEN_INPUT, PLACE_READ_NODE, PLACE_WRITE_LINE, RESULTS_TITLE,
     EXIT_PICTURE_REFUSED, RUN_TIMEOUT, SAMPLE_NODES, SHOW_CURSOR, TITLE_SCREEN_DRAWN,
     TOO_MANY_NODES_LINE, Cases, Failure, PtyRun, Skipped, Workdir, Xvfb, check, environment,
     expect, fixture, kill_group, lines_to_bytes, type_answers)
@@ -337,6 +337,22 @@ def file_size_limit():
     return outcome
 
 
+OLD_RESULTS = b"an older report, longer than the new one\r\n" * 2000  # 84 000 bytes
+BAD_THIRD_NODE = b"0 0\r\n1 1\r\n2,5 0\r\n"
+
+
+def over_a_longer_file(nodes):
+    """`natspline nodes.dat r.txt` where r.txt held more than the new report: the outcome, with
+    the report of the same run into a name that was free ("fresh")."""
+    with folder(**{"nodes.dat": nodes}) as work:
+        launch(work, ["nodes.dat", "fresh.txt"], stdin=subprocess.DEVNULL)
+        fresh = work.read("fresh.txt")
+    outcome = piped_run(["nodes.dat", "r.txt"], {"nodes.dat": nodes, "r.txt": OLD_RESULTS},
+                        stdin=subprocess.DEVNULL)
+    outcome.facts["fresh"] = fresh
+    return outcome
+
+
 def read_only_folder():
     with folder() as work:
         with Tmpfs(work, "ro", "ro,size=%d" % DISK_SIZE):
@@ -471,7 +487,9 @@ class EndedBy(int):
         return "ended by %s" % signal.Signals(-self).name
 
 
-def signal_in_key_wait(signal_number):
+def signal_in_key_wait(signal_number, old_results=None):
+    """The signal while the plot's window waits for a key; with old_results, res.txt held them
+    before the run, and the fact "waiting" is what it holds while the window waits."""
     def run():
         for tool in ("Xvfb", "xdotool"):
             if shutil.which(tool) is None:
@@ -480,16 +498,19 @@ def signal_in_key_wait(signal_number):
         reference = e2e_ends.headless_results()
         with Xvfb() as server, Workdir(prefix="spline-faults-", nodes=SAMPLE_NODES) as work:
             env = environment(DISPLAY=server.display)
+            if old_results is not None:
+                work.write("res.txt", old_results)
             pty = PtyRun(PROGRAM, work.path, env)
             try:
                 type_answers(pty)
                 e2e_ends.wait_for_window(pty, env)
+                waiting = results_of(work, "res.txt")
                 pty.process.send_signal(signal_number)
                 code = pty.finish(timeout=RUN_TIMEOUT)
             finally:
                 pty.close()
             return Outcome(code, pty.output, pty.output, results_of(work, "res.txt"),
-                           terminal_state(pty), whole=reference)
+                           terminal_state(pty), whole=reference, waiting=waiting)
     return run
 
 
@@ -611,6 +632,26 @@ FAULTS = [
               terminal=NO_TERMINAL.text, also=["nodes.dat unchanged"],
               tested_in=[("e2e_pipe.py",
                           "error 101: results to /dev/full through a symbolic link")]),
+    # --- A results file that held more than the new report ---------------------------------------
+    Fault(fault="a results file that held more than the new report",
+          how="r.txt of %d bytes (an older report) before `natspline nodes.dat r.txt`; it is "
+              "written over, not emptied first, and cut where the report ends as soon as the report is "
+              "complete (before any plot); only a kill no net catches (SIGKILL) in the "
+              "millisecond of the writing would leave older bytes after the new ones"
+              % len(OLD_RESULTS),
+          code=EXIT_NORMAL, stdout=NOTHING, stderr=NOTHING,
+          results=results_are("the report, as into a name that was free: nothing of the older "
+                              "bytes after it", "fresh"), terminal=NO_TERMINAL, also=[INPUT_INTACT],
+          tested_in=None, run=lambda: over_a_longer_file(ARC)),
+    Fault(fault="a results file that held more than the new report, the run ended by a faulty node",
+          how="as above, the third node `2,5 0`", code=106,
+          stdout=exactly(legacy_line(106, PLACE_READ_NODE)),
+          stderr=Want("one diagnostic line: the decimal comma", lambda value, outcome:
+                      value is not None and value.count(b"\n") == 1 and b"106" in value),
+          results=results_are("the rows before the faulty node, as into a name that was free: "
+                              "nothing of the older bytes after them", "fresh"),
+          terminal=NO_TERMINAL, also=[INPUT_INTACT], tested_in=None,
+          run=lambda: over_a_longer_file(BAD_THIRD_NODE)),
     # --- The results file cannot be made --------------------------------------------------------
     Fault(fault="the results file in a read-only folder",
           how="a tmpfs mounted read-only (`-o ro`) in the case's folder; `natspline nodes.dat "
@@ -833,6 +874,18 @@ FAULTS = [
           code=EXIT_SIGNAL_BASE + signal.SIGTERM, stdout=TERMINAL_LINE, stderr=TERMINAL_QUIET,
           results=results_are("complete on disk: the headless run's", "whole"), terminal=RESTORED,
           also=[], tested_in=None, run=signal_in_key_wait(signal.SIGTERM)),
+    Fault(fault="SIGKILL during the key wait, over a longer results file",
+          how="as above, res.txt holding %d bytes of an older report before the run; SIGKILL to "
+              "the program (no net can catch it)" % len(OLD_RESULTS),
+          code=EndedBy(signal.SIGKILL), stdout=TERMINAL_LINE, stderr=TERMINAL_QUIET,
+          results=results_are("complete on disk: the headless run's, nothing of the older one "
+                              "after it", "whole"),
+          terminal=Want("as the kill left it (read, not compared: nothing can give it back)",
+                        lambda value, outcome: value is not None),
+          also=[Want("while the window waits, res.txt is already the report and no more",
+                     lambda value, outcome: outcome.facts.get("waiting") is not None
+                     and outcome.facts["waiting"] == outcome.facts["whole"])],
+          tested_in=None, run=signal_in_key_wait(signal.SIGKILL, OLD_RESULTS)),
     elsewhere(fault="SIGTERM or SIGINT while the terminal's first reply is awaited",
               how="`natspline --plot nodes.dat out.txt` with no display on a pseudo-terminal of the "
               "test's own that answers nothing; the signal once the questions are asked",

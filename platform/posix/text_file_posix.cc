@@ -146,7 +146,8 @@ int SystemTextFiles::create_output(const char* name, size_t length, const FileId
   if (length > 0) {
     char path[MAX_PATH_BYTES];
     if (!to_path(name, length, path)) return failed(ENAMETOOLONG, RUNTIME_PATH_NOT_FOUND);
-    // Opened without truncation first: emptying the input data file would lose the nodes.
+    // Opened without truncation: emptying the input data file would lose the nodes, and a file
+    // that held bytes is written over and cut at the end of what was written (cut, close).
     fd = open_waiting(path, O_WRONLY | O_CREAT | O_CLOEXEC);
     if (fd < 0) return failed(errno, error_number_for(errno, path));
   }
@@ -157,13 +158,35 @@ int SystemTextFiles::create_output(const char* name, size_t length, const FileId
       if (fd != STDOUT_FILENO) ::close(fd);
       return failed(0, RUNTIME_ACCESS_DENIED);  // the input data file itself: no errno says so
     }
-    if (length > 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
-      int truncate_errno = errno;
-      ::close(fd);
-      return failed(truncate_errno, error_number_for(truncate_errno, ""));
+    if (length > 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      Replaced* slot = replaced(-1);
+      if (slot != nullptr) {
+        *slot = Replaced{fd, static_cast<long long>(info.st_size), 0};
+      } else if (ftruncate(fd, 0) != 0) {
+        int truncate_errno = errno;
+        ::close(fd);
+        return failed(truncate_errno, error_number_for(truncate_errno, ""));
+      }
     }
   }
   return fd;
+}
+
+SystemTextFiles::Replaced* SystemTextFiles::replaced(int handle) {
+  for (Replaced& slot : replaced_)
+    if (slot.handle == handle) return &slot;
+  return nullptr;
+}
+
+int SystemTextFiles::cut(int handle) {
+  Replaced* slot = handle >= 0 ? replaced(handle) : nullptr;
+  if (slot == nullptr || slot->written >= slot->held) return 0;
+  if (ftruncate(handle, static_cast<off_t>(slot->written)) != 0) {
+    failure_errno_ = errno;
+    return write_error_number(errno);
+  }
+  slot->held = slot->written;
+  return 0;
 }
 
 long SystemTextFiles::read(int handle, unsigned char* buffer, size_t size) {
@@ -189,7 +212,10 @@ long SystemTextFiles::write(int handle, const char* bytes, size_t size, WriteMod
       if (size > ATOMIC_PIPE_WRITE) size = ATOMIC_PIPE_WRITE;
     }
     ssize_t written = ::write(handle, bytes, size);
-    if (written > 0) return written;
+    if (written > 0) {
+      if (Replaced* slot = replaced(handle)) slot->written += written;
+      return written;
+    }
     if (written < 0 && errno == EINTR) {
       if (mode == DURING_RUN) {
         act_on_noted_requests();
@@ -278,7 +304,9 @@ bool SystemTextFiles::same_file(const std::string& a, const std::string& b) {
 
 int SystemTextFiles::close(int handle) {
   if (handle <= STDERR_FILENO) return 0;
-  if (::close(handle) == 0) return 0;
+  int cut_error = cut(handle);
+  if (Replaced* slot = replaced(handle)) *slot = Replaced{};
+  if (::close(handle) == 0) return cut_error;
   failure_errno_ = errno;
   return errno == ENOSPC || errno == EDQUOT ? RUNTIME_DISK_WRITE : RUNTIME_ACCESS_DENIED;
 }
