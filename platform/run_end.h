@@ -68,9 +68,10 @@ size_t format_runtime_error_line(const RunEnd& end, char* out);
 
 // What a run-time error says of itself: the error's description ("division by zero"), or for a
 // value a store could not keep, the value ("1.2089e+60 is too large for a stored real").
-std::string fault_description(const RunEnd& end);
+[[gnu::cold]] std::string fault_description(const RunEnd& end);
 
 // The lines for standard error of an end, LF between them, without the program's name: its
 // diagnostic (for a run-time error without one: `stage` when not empty, else
-// fault_description), a run-time error's number after the first line. Empty when none.
-std::string end_message(const RunEnd& end, const std::string& stage = {});
+// fault_description), a run-time error's number after the first line. Empty when none. Cold: an
+// end that says something is the exception.
+[[gnu::cold]] std::string end_message(const RunEnd& end, const std::string& stage = {});

@@ -26,15 +26,16 @@ constexpr int REASON_READ_ONLY = 0x10002;
 // What a person reads of an errno or one of these reasons.
 std::string reason_text(int reason);
 
-// A buffered byte stream read from a device's handle.
+// A buffered byte stream read from a device's handle. (The buffers of the files come last: a file
+// made touches one page of memory, its buffer only as much of it as is used.)
 struct InputStream {
   TextFiles* files = nullptr;
   int handle = -1;
-  unsigned char buffer[4096];
   size_t next = 0;
   size_t end = 0;
   bool ended = false;
   int error = 0;
+  unsigned char buffer[4096];
 };
 
 // The next byte without consuming it; -1 at the end of the stream (or after a read error).
@@ -96,7 +97,6 @@ class TextFiles {
 };
 
 struct InputFile {
-  InputStream own;
   InputStream* stream = nullptr;  // own, or the device's standard input
   FileIdentity identity;
   int error = 0;
@@ -108,6 +108,7 @@ struct InputFile {
   bool after_cr = false;
   // What a reader found wrong, for a person, with where it stands ("3:5: '1,5' is not a number").
   std::string detail;
+  InputStream own;
   // cppcheck-suppress uninitMemberVar ; own's buffer is read only in [next, end)
   InputFile() = default;
   InputFile(const InputFile&) = delete;
@@ -133,10 +134,10 @@ struct OutputFile {
   bool utf8 = false;        // the report's lines in UTF-8 with LF (else code page 866 with CR LF)
   int reason = 0;           // the system's errno behind error, 0 when none
   std::string name;         // as given to the device; empty for the standard output
-  char buffer[16384];
-  size_t start = 0;  // the bytes [start, used) are not yet handed to the device
+  size_t start = 0;  // the bytes [start, used) of buffer are not yet handed to the device
   size_t used = 0;
   int error = 0;
+  char buffer[16384];
   // cppcheck-suppress uninitMemberVar ; the buffer is read only in [start, used)
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;

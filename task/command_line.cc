@@ -19,7 +19,7 @@ std::string usage() {
 std::string shown(const char* argument) { return from_outside(argument); }
 
 // The usage line is made in the message sink, as every message is.
-CommandLine usage_error(const std::string& problem) {
+[[gnu::cold]] CommandLine usage_error(const std::string& problem) {
   CommandLine line;
   line.action = CommandLine::USAGE_ERROR;
   Messages said;

@@ -27,6 +27,7 @@ void check_named_files(CommandLine& line, TextFiles& files);
 // True for a value of --plot-in and SPLINE_PLOT_IN: auto, window, terminal.
 bool plot_in_value(const std::string& value);
 
-// The text of --help (with its line ends) and the line of --version.
-std::string usage_text();
-std::string version_line();
+// The text of --help (with its line ends) and the line of --version (cold: seldom asked for,
+// kept out of the code every run executes).
+[[gnu::cold]] std::string usage_text();
+[[gnu::cold]] std::string version_line();

@@ -95,7 +95,7 @@ Real read_real(InputFile& file, const char* line_is) {
   char token[MAX_TOKEN];
   size_t length = input_take_token(file, token, MAX_TOKEN);
   next = input_peek(file);
-  auto where = [&] {  // only for a message: not made for every number
+  auto where = [&]() __attribute__((cold)) {  // only for a message: not made for every number
     return std::to_string(line) + ":" + std::to_string(column) + ": '" +
            from_outside(std::string(token, length)) + "'";
   };

@@ -30,8 +30,9 @@ class ResultsRows : public SplineRows {
   // A fault where the computation stood, in words: "division by zero, in the coefficients of
   // interval 2 (from X[1] = 0.5 to X[2] = 1)"; for a division by zero (or 0/0) at two nodes of
   // one abscissa, those first: "X[0] = X[1] = 0: two nodes with one abscissa, at node 1 (...)".
-  static std::string describe_stage(const Messages::Stage& at, int error,
-                                    const std::string& fault);
+  // Cold: only a failed run says it.
+  [[gnu::cold]] static std::string describe_stage(const Messages::Stage& at, int error,
+                                                  const std::string& fault);
   void coefficient_row(int i, Real A, Real b, Real c, Real d) override {
     write_coefficient_row(results_, i, A, b, c, d);
   }
