@@ -30,6 +30,8 @@ if [ "$level" = all ]; then
   packages+=(
     clang libclang-rt-14-dev valgrind cppcheck clang-tidy "${package_checks[@]}"
   )
+  # The benchmarks' floors beside the C ones: the scipy scripts (bench/*_scipy.py).
+  packages+=(python3-scipy)
 fi
 sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"

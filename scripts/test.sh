@@ -136,6 +136,8 @@ benchmarks() {
   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSPLINE_WERROR=ON -DSPLINE_TESTS=OFF \
     -DSPLINE_BENCHMARKS=ON
   cmake --build build-bench -j "$jobs"
+  # Every floor the goals are measured against runs and does its job (no figure is judged).
+  bash bench/goals.sh build-bench --smoke
 }
 
 # The Windows program cross-built with mingw-w64 and run under wine, in a wine prefix of the
