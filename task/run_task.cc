@@ -1,5 +1,7 @@
 #include "task/run_task.h"
 
+#include <memory>
+
 #include "platform/limits.h"
 #include "platform/run_end.h"
 #include "platform/translation.h"
@@ -14,14 +16,14 @@ namespace {
 // loading (the results file never the points file, the points' standard output neither the points
 // file nor the input data file); the report dropped when nobody asked for it.
 void load_named(const RunRequest& request, Console& console, TextFiles& files,
-                ProblemData& problem, OutputFile& results, Points& points, Messages& messages) {
+                ProblemData& problem, OutputFile& results, Points* points, Messages& messages) {
   const std::string* points_name = request.evaluate ? &request.eval_name : nullptr;
   check_pictures(files, request.pictures, request.input_name, request.results_name, points_name);
   if (!request.report) {
     InputFile input;
     input_open(input, files, request.input_name.data(), request.input_name.size());
     check_input(input, PLACE_OPEN_INPUT);
-    if (request.evaluate) open_points(files, points, input);
+    if (points != nullptr) open_points(files, *points, input);
     output_discard(results);
     load_nodes(console, input, problem, results, messages);
     input_close(input);
@@ -30,7 +32,7 @@ void load_named(const RunRequest& request, Console& console, TextFiles& files,
   }
   results.utf8 = request.utf8;
   load_files({request.input_name.data(), request.input_name.size(), request.results_name.data(),
-              request.results_name.size(), false, request.evaluate ? &points : nullptr},
+              request.results_name.size(), false, points},
              console, files, problem, results, messages);
 }
 }  // namespace
@@ -42,13 +44,18 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
   OutputFile results;
   char results_file_name[MAX_NAME_LENGTH + 1];
   PlotValues plot;
-  Points points;
-  points.name = request.eval_name;
+  // Made only for --eval (its two files' fields, a buffer apart, would cost every run pages of
+  // memory in this frame).
+  std::unique_ptr<Points> points;
+  if (request.evaluate) {
+    points = std::make_unique<Points>();
+    points->name = request.eval_name;
+  }
 
   if (request.dialogue)
     load_problem(console, files, problem, results, results_file_name, request.pictures, messages);
   else
-    load_named(request, console, files, problem, results, points, messages);
+    load_named(request, console, files, problem, results, points.get(), messages);
   ResultsRows rows(results, messages);  // tells the messages where the computation stands
   build_spline(problem.n, problem.X, problem.F, problem.c, rows);
   messages.forget_stage();
@@ -57,7 +64,7 @@ void run_task(const RunRequest& request, Console& console, Graphics& graphics, T
   output_flush(results);
   check_output(results, PLACE_FLUSH_RESULTS);
 
-  if (request.evaluate) evaluate_points(points, problem);
+  if (points) evaluate_points(*points, problem);
   // Pictures asked for on the command line are refused, as points are, when there is no plot:
   // the report is complete on disk, and nothing is drawn or written.
   if (!request.dialogue && request.pictures.any() && problem.n < 1)
