@@ -57,6 +57,11 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
  private:
   enum class Video { untried, available, unavailable };
   bool start_video();
+  // On Wayland, while the title screen waits: the window made hidden (no role on the desktop, so
+  // nothing shows), its renderer and texture, and the frame's way drawn once unseen; the plot
+  // then only shows it. False, nothing kept, where that cannot be (the plot makes it as before).
+  bool prepare_window();
+  int display_scale() const;
   // Whether the console's terminal can show the plot (asked once; notes to the messages).
   bool terminal_picture();
   bool open_presentation(bool surface_first);
@@ -88,6 +93,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
   std::unique_ptr<SdlLibrary> library_;
   const SdlLibrary* sdl_ = nullptr;  // library_ once loaded
   SDL_Window* window_ = nullptr;
+  bool prepared_ = false;              // window_ made ahead, hidden, not yet shown
   SDL_Surface* scaled_ = nullptr;      // the screen scaled, in the pixel format presented
   SDL_Renderer* renderer_ = nullptr;   // the renderer's path (drivers other than x11) ...
   SDL_Texture* texture_ = nullptr;     // ... or, both nullptr, the window surface's
