@@ -7,8 +7,9 @@ Checks that the window's inside, found in a screenshot of the desktop, equals pi
 memory screen's picture of the same run (SPLINE_PLOT_PNG) scaled by the window's whole factor; that
 a key in the window ends the run with exit code 0, ctrl+Pause with 255, a click on the close
 button of the title bar with 0, a key on standard input with 0, each with the results file of a
-headless run of the same data; and that weston ending during the key wait ends the run with 69 and
-its line, the results file complete and a terminal of the program's own in its modes of before.
+headless run of the same data; and that weston ending during the key wait, or while the names
+are typed (after SDL's video started at the title screen), ends the run with 69 and its line, the
+results file complete and a terminal of the program's own in its modes of before.
 
 weston gives keys to a client only after the pointer has entered its surface and clicked it: each
 key is sent after the pointer came onto the window from elsewhere and clicked there. The pointer
@@ -27,8 +28,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    DISPLAY_LOST_LINE, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
-    GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
+    DISPLAY_LOST_LINE, FIRST_FIELD_READY, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST,
+    EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, GRAPHICS_FAILURE_LINE, SAMPLE_NODES, SECOND_FIELD_READY,
+    TITLE_SCREEN_DRAWN, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
     expect, expect_window_is_picture, is_raw, kill_group, run_piped, start_piped, wait_for,
     type_answers, script_main)
 
@@ -344,7 +346,6 @@ def compositor_lost(how, server_signal):
             desk.kill(server_signal)
             if how == "pty":
                 code = run.finish(timeout=GUARD)
-                output = run.output
                 check(code is not None, f"the program still ran {GUARD} s after weston ended")
             else:
                 try:
@@ -357,23 +358,66 @@ def compositor_lost(how, server_signal):
                 run.close()
             else:
                 kill_group(process)
-        expect(code == EXIT_DISPLAY_LOST, f"[{label}] exit code {EXIT_DISPLAY_LOST} ({code})")
-        line = (PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() + b"\n"
         if how == "pty":
-            expect(line.replace(b"\n", b"\r\n") in output or line in output,
-                   f"[{label}] the terminal shows: {DISPLAY_LOST_LINE}", [repr(output[-300:])])
-            expect(run.modes_after == run.modes_before,
-                   f"[{label}] the terminal's modes (tcgetattr) are those of before the run")
-            expect(run.stty_after == run.stty_before,
-                   f"[{label}] stty -a is that of before the run",
-                   [f"before: {b}   after: {a}" for b, a in
-                    zip(run.stty_before.split("\n"), run.stty_after.split("\n")) if a != b])
+            expect_lost_display_end(label, work, results, code, run=run)
         else:
-            expect(out == b"" and err == line,
-                   f"[{label}] standard error holds just: {DISPLAY_LOST_LINE} ({out!r} {err!r})")
-        got = work.read("res.txt") if work.exists("res.txt") else b""
-        expect(got == results, f"[{label}] the results file is that of the headless run "
-                               f"({len(got)} bytes, expected {len(results)})")
+            expect_lost_display_end(label, work, results, code, out=out, err=err)
+
+
+def expect_lost_display_end(label, work, results, code, run=None, out=None, err=None):
+    """The end of a lost display: exit code 69 and its one line (on the run's own terminal, then
+    with the terminal's modes of before the run; else alone on standard error), the results file
+    complete."""
+    expect(code == EXIT_DISPLAY_LOST, f"[{label}] exit code {EXIT_DISPLAY_LOST} ({code})")
+    line = (PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() + b"\n"
+    if run is not None:
+        output = run.output
+        expect(line.replace(b"\n", b"\r\n") in output or line in output,
+               f"[{label}] the terminal shows: {DISPLAY_LOST_LINE}", [repr(output[-300:])])
+        expect(run.modes_after == run.modes_before,
+               f"[{label}] the terminal's modes (tcgetattr) are those of before the run")
+        expect(run.stty_after == run.stty_before,
+               f"[{label}] stty -a is that of before the run",
+               [f"before: {b}   after: {a}" for b, a in
+                zip(run.stty_before.split("\n"), run.stty_after.split("\n")) if a != b])
+    else:
+        expect(out == b"" and err == line,
+               f"[{label}] standard error holds just: {DISPLAY_LOST_LINE} ({out!r} {err!r})")
+    got = work.read("res.txt") if work.exists("res.txt") else b""
+    expect(got == results, f"[{label}] the results file is that of the headless run "
+                           f"({len(got)} bytes, expected {len(results)})")
+
+
+# --- weston gone before the plot ------------------------------------------------------------------
+
+@table("weston gone before the plot", [
+    # name, the signal that ends weston
+    ("own terminal, weston killed with SIGKILL", signal.SIGKILL),
+    ("own terminal, weston ended with SIGTERM", signal.SIGTERM),
+])
+def compositor_lost_early(server_signal):
+    """SDL's video starts and the window is made (hidden) while the title screen waits; weston
+    ends while the names are typed; the plot finds it gone: the end of a lost display, no frame."""
+    label = f"before the plot, {signal.Signals(server_signal).name}"
+    results = expected_results()
+    with Weston() as desk, run_dir("spline-wl-early-") as work:
+        trace = work.file("trace")
+        run = PtyRun(PROGRAM, work.path, desk.client_environment(SPLINE_PLOT_TRACE=trace))
+        try:
+            check(run.read_until(TITLE_SCREEN_DRAWN), "the title screen is drawn")
+            run.send(b"\r")
+            # The title's wait did its work before it read the Enter: the first prompt comes after.
+            check(run.read_until(FIRST_FIELD_READY), "the first prompt is shown")
+            desk.kill(server_signal)
+            run.send(b"nodes.dat\r")
+            check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
+            run.send(b"res.txt\r")
+            code = run.finish(timeout=GUARD)
+            check(code is not None, f"the program still ran {GUARD} s after the results name")
+        finally:
+            run.close()
+        expect(not plot_trace_presented(trace), f"[{label}] no frame was presented")
+        expect_lost_display_end(label, work, results, code, run=run)
 
 
 if __name__ == "__main__":
