@@ -9,7 +9,8 @@ a key in the window ends the run with exit code 0, ctrl+Pause with 255, a click 
 button of the title bar with 0, a key on standard input with 0, each with the results file of a
 headless run of the same data; and that weston ending during the key wait, or while the names
 are typed (after SDL's video started at the title screen), ends the run with 69 and its line, the
-results file complete and a terminal of the program's own in its modes of before.
+results file complete and a terminal of the program's own in its modes of before; and that the
+window made at the title screen shows nothing on the desktop before the plot.
 
 weston gives keys to a client only after the pointer has entered its surface and clicked it: each
 key is sent after the pointer came onto the window from elsewhere and clicked there. The pointer
@@ -41,6 +42,7 @@ BLACK = b"\x00\x00\x00"
 # libdecor's cairo plugin (0.1.1) draws a shadow surface 24 pixels wider than the window on each
 # side and a title bar 24 pixels high above the inside.
 SHADOW_MARGIN, TITLE_HEIGHT = 24, 24
+PANEL_HEIGHT = 32  # weston's panel at the desktop's top, with its clock
 GUARD = 10  # seconds a run may take after what should end it
 PROGRAM = None  # set by main()
 REFERENCE = {}  # the results file of the headless run, once its case has run
@@ -388,6 +390,33 @@ def expect_lost_display_end(label, work, results, code, run=None, out=None, err=
                            f"({len(got)} bytes, expected {len(results)})")
 
 
+def below_panel(desk, work, name):
+    """A screenshot of the desktop below weston's panel (whose clock moves), as the file
+    NAME-desk.png; None when none could be taken."""
+    shot, desk_part = work.file(name + ".png"), work.file(name + "-desk.png")
+    if not desk.screenshot(shot):
+        return None
+    below = f"{desk.width}x{desk.height - PANEL_HEIGHT}+0+{PANEL_HEIGHT}"
+    subprocess.run(["convert", shot, "-crop", below, "+repage", desk_part], check=True)
+    return desk_part
+
+
+def settled_desktop(desk, work, name, timeout=GUARD):
+    """below_panel() once two shots in a row are equal (weston's background and panel come
+    up after its socket); None when the desktop did not settle within the timeout."""
+    deadline = time.monotonic() + timeout
+    previous = below_panel(desk, work, name + "-0")
+    number = 0
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        number += 1
+        shot = below_panel(desk, work, f"{name}-{number}")
+        if previous is not None and shot is not None and differing_pixels(previous, shot) == 0:
+            return shot
+        previous = shot
+    return None
+
+
 # --- weston gone before the plot ------------------------------------------------------------------
 
 @table("weston gone before the plot", [
@@ -396,11 +425,15 @@ def expect_lost_display_end(label, work, results, code, run=None, out=None, err=
     ("own terminal, weston ended with SIGTERM", signal.SIGTERM),
 ])
 def compositor_lost_early(server_signal):
-    """SDL's video starts and the window is made (hidden) while the title screen waits; weston
-    ends while the names are typed; the plot finds it gone: the end of a lost display, no frame."""
+    """SDL's video starts and the window is made (hidden) while the title screen waits: nothing of
+    it shows on the desktop. weston ends while the names are typed; the plot finds it gone: the
+    end of a lost display, no frame."""
     label = f"before the plot, {signal.Signals(server_signal).name}"
     results = expected_results()
     with Weston() as desk, run_dir("spline-wl-early-") as work:
+        desk.park_pointer()
+        before = settled_desktop(desk, work, "before")
+        check(before is not None, "the desktop is drawn and still before the start")
         trace = work.file("trace")
         run = PtyRun(PROGRAM, work.path, desk.client_environment(SPLINE_PLOT_TRACE=trace))
         try:
@@ -408,6 +441,12 @@ def compositor_lost_early(server_signal):
             run.send(b"\r")
             # The title's wait did its work before it read the Enter: the first prompt comes after.
             check(run.read_until(FIRST_FIELD_READY), "the first prompt is shown")
+            # Still for two shots in a row: a window mapped just now has had time to be drawn.
+            typing = settled_desktop(desk, work, "typing")
+            check(typing is not None, "the desktop is still at the first prompt")
+            changed = differing_pixels(before, typing)
+            expect(changed == 0, f"[{label}] the desktop below the panel at the first prompt is as "
+                                 f"before the start: no window shows ({changed} pixels differ)")
             desk.kill(server_signal)
             run.send(b"nodes.dat\r")
             check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
