@@ -918,6 +918,16 @@ FAULTS = [
                      "results file is complete`", results="complete: the headless run's",
               terminal="modes as before the run (tcgetattr and `stty -a`)", also=[],
               tested_in=[("e2e_ends.py", "display lost during the key wait")]),
+    elsewhere(fault="the Wayland compositor gone before the plot",
+              how="weston killed (SIGKILL) or ended (SIGTERM) once the first prompt is shown (SDL's "
+              "video and the hidden window were made while the title screen waited), then both "
+              "names typed on a pseudo-terminal of the test's own",
+              code=EXIT_DISPLAY_LOST, stdout="— (the terminal)",
+              stderr="on the terminal: `natspline: the display was lost during the plot; the "
+                     "results file is complete`", results="complete: the headless run's",
+              terminal="modes as before the run (tcgetattr and `stty -a`)",
+              also=["no frame presented; at the first prompt the desktop as before the start"],
+              tested_in=[("e2e_wayland.py", "weston gone before the plot")]),
     elsewhere(fault="a terminal's sizes beyond a real screen",
               how="the program on a pseudo-terminal of the test's own that answers XTSMGRAPHICS with "
               "2^31, `CSI 14 t` with 99999999999 or `CSI 16 t` with 9999999, or whose TIOCGWINSZ "

@@ -7,8 +7,10 @@ Checks that the window's inside, found in a screenshot of the desktop, equals pi
 memory screen's picture of the same run (SPLINE_PLOT_PNG) scaled by the window's whole factor; that
 a key in the window ends the run with exit code 0, ctrl+Pause with 255, a click on the close
 button of the title bar with 0, a key on standard input with 0, each with the results file of a
-headless run of the same data; and that weston ending during the key wait ends the run with 69 and
-its line, the results file complete and a terminal of the program's own in its modes of before.
+headless run of the same data; and that weston ending during the key wait, or while the names
+are typed (after SDL's video started at the title screen), ends the run with 69 and its line, the
+results file complete and a terminal of the program's own in its modes of before; and that the
+window made at the title screen shows nothing on the desktop before the plot.
 
 weston gives keys to a client only after the pointer has entered its surface and clicked it: each
 key is sent after the pointer came onto the window from elsewhere and clicked there. The pointer
@@ -27,8 +29,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (  # noqa: E402
-    DISPLAY_LOST_LINE, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST, EXIT_GRAPHICS_FAILURE, EXIT_NORMAL,
-    GRAPHICS_FAILURE_LINE, SAMPLE_NODES, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
+    DISPLAY_LOST_LINE, FIRST_FIELD_READY, PROGRAM_NAME, EXIT_BREAK, EXIT_DISPLAY_LOST,
+    EXIT_GRAPHICS_FAILURE, EXIT_NORMAL, GRAPHICS_FAILURE_LINE, SAMPLE_NODES, SECOND_FIELD_READY,
+    TITLE_SCREEN_DRAWN, Cases, Failure, PtyRun, Weston, Workdir, answers, check, differing_pixels,
     expect, expect_window_is_picture, is_raw, kill_group, run_piped, start_piped, wait_for,
     type_answers, script_main)
 
@@ -39,6 +42,7 @@ BLACK = b"\x00\x00\x00"
 # libdecor's cairo plugin (0.1.1) draws a shadow surface 24 pixels wider than the window on each
 # side and a title bar 24 pixels high above the inside.
 SHADOW_MARGIN, TITLE_HEIGHT = 24, 24
+PANEL_HEIGHT = 32  # weston's panel at the desktop's top, with its clock
 GUARD = 10  # seconds a run may take after what should end it
 PROGRAM = None  # set by main()
 REFERENCE = {}  # the results file of the headless run, once its case has run
@@ -344,7 +348,6 @@ def compositor_lost(how, server_signal):
             desk.kill(server_signal)
             if how == "pty":
                 code = run.finish(timeout=GUARD)
-                output = run.output
                 check(code is not None, f"the program still ran {GUARD} s after weston ended")
             else:
                 try:
@@ -357,23 +360,103 @@ def compositor_lost(how, server_signal):
                 run.close()
             else:
                 kill_group(process)
-        expect(code == EXIT_DISPLAY_LOST, f"[{label}] exit code {EXIT_DISPLAY_LOST} ({code})")
-        line = (PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() + b"\n"
         if how == "pty":
-            expect(line.replace(b"\n", b"\r\n") in output or line in output,
-                   f"[{label}] the terminal shows: {DISPLAY_LOST_LINE}", [repr(output[-300:])])
-            expect(run.modes_after == run.modes_before,
-                   f"[{label}] the terminal's modes (tcgetattr) are those of before the run")
-            expect(run.stty_after == run.stty_before,
-                   f"[{label}] stty -a is that of before the run",
-                   [f"before: {b}   after: {a}" for b, a in
-                    zip(run.stty_before.split("\n"), run.stty_after.split("\n")) if a != b])
+            expect_lost_display_end(label, work, results, code, run=run)
         else:
-            expect(out == b"" and err == line,
-                   f"[{label}] standard error holds just: {DISPLAY_LOST_LINE} ({out!r} {err!r})")
-        got = work.read("res.txt") if work.exists("res.txt") else b""
-        expect(got == results, f"[{label}] the results file is that of the headless run "
-                               f"({len(got)} bytes, expected {len(results)})")
+            expect_lost_display_end(label, work, results, code, out=out, err=err)
+
+
+def expect_lost_display_end(label, work, results, code, run=None, out=None, err=None):
+    """The end of a lost display: exit code 69 and its one line (on the run's own terminal, then
+    with the terminal's modes of before the run; else alone on standard error), the results file
+    complete."""
+    expect(code == EXIT_DISPLAY_LOST, f"[{label}] exit code {EXIT_DISPLAY_LOST} ({code})")
+    line = (PROGRAM_NAME + ": " + DISPLAY_LOST_LINE).encode() + b"\n"
+    if run is not None:
+        output = run.output
+        expect(line.replace(b"\n", b"\r\n") in output or line in output,
+               f"[{label}] the terminal shows: {DISPLAY_LOST_LINE}", [repr(output[-300:])])
+        expect(run.modes_after == run.modes_before,
+               f"[{label}] the terminal's modes (tcgetattr) are those of before the run")
+        expect(run.stty_after == run.stty_before,
+               f"[{label}] stty -a is that of before the run",
+               [f"before: {b}   after: {a}" for b, a in
+                zip(run.stty_before.split("\n"), run.stty_after.split("\n")) if a != b])
+    else:
+        expect(out == b"" and err == line,
+               f"[{label}] standard error holds just: {DISPLAY_LOST_LINE} ({out!r} {err!r})")
+    got = work.read("res.txt") if work.exists("res.txt") else b""
+    expect(got == results, f"[{label}] the results file is that of the headless run "
+                           f"({len(got)} bytes, expected {len(results)})")
+
+
+def below_panel(desk, work, name):
+    """A screenshot of the desktop below weston's panel (whose clock moves), as the file
+    NAME-desk.png; None when none could be taken."""
+    shot, desk_part = work.file(name + ".png"), work.file(name + "-desk.png")
+    if not desk.screenshot(shot):
+        return None
+    below = f"{desk.width}x{desk.height - PANEL_HEIGHT}+0+{PANEL_HEIGHT}"
+    subprocess.run(["convert", shot, "-crop", below, "+repage", desk_part], check=True)
+    return desk_part
+
+
+def settled_desktop(desk, work, name, timeout=GUARD):
+    """below_panel() once two shots in a row are equal (weston's background and panel come
+    up after its socket); None when the desktop did not settle within the timeout."""
+    deadline = time.monotonic() + timeout
+    previous = below_panel(desk, work, name + "-0")
+    number = 0
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        number += 1
+        shot = below_panel(desk, work, f"{name}-{number}")
+        if previous is not None and shot is not None and differing_pixels(previous, shot) == 0:
+            return shot
+        previous = shot
+    return None
+
+
+# --- weston gone before the plot ------------------------------------------------------------------
+
+@table("weston gone before the plot", [
+    # name, the signal that ends weston
+    ("own terminal, weston killed with SIGKILL", signal.SIGKILL),
+    ("own terminal, weston ended with SIGTERM", signal.SIGTERM),
+])
+def compositor_lost_early(server_signal):
+    """SDL's video starts and the window is made (hidden) while the title screen waits: nothing of
+    it shows on the desktop. weston ends while the names are typed; the plot finds it gone: the
+    end of a lost display, no frame."""
+    label = f"before the plot, {signal.Signals(server_signal).name}"
+    results = expected_results()
+    with Weston() as desk, run_dir("spline-wl-early-") as work:
+        desk.park_pointer()
+        before = settled_desktop(desk, work, "before")
+        check(before is not None, "the desktop is drawn and still before the start")
+        trace = work.file("trace")
+        run = PtyRun(PROGRAM, work.path, desk.client_environment(SPLINE_PLOT_TRACE=trace))
+        try:
+            check(run.read_until(TITLE_SCREEN_DRAWN), "the title screen is drawn")
+            run.send(b"\r")
+            # The title's wait did its work before it read the Enter: the first prompt comes after.
+            check(run.read_until(FIRST_FIELD_READY), "the first prompt is shown")
+            # Still for two shots in a row: a window mapped just now has had time to be drawn.
+            typing = settled_desktop(desk, work, "typing")
+            check(typing is not None, "the desktop is still at the first prompt")
+            changed = differing_pixels(before, typing)
+            expect(changed == 0, f"[{label}] the desktop below the panel at the first prompt is as "
+                                 f"before the start: no window shows ({changed} pixels differ)")
+            desk.kill(server_signal)
+            run.send(b"nodes.dat\r")
+            check(run.read_until(SECOND_FIELD_READY), "the second prompt is shown")
+            run.send(b"res.txt\r")
+            code = run.finish(timeout=GUARD)
+            check(code is not None, f"the program still ran {GUARD} s after the results name")
+        finally:
+            run.close()
+        expect(not plot_trace_presented(trace), f"[{label}] no frame was presented")
+        expect_lost_display_end(label, work, results, code, run=run)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "platform/run_end.h"
 #include "platform/translation.h"
 #include "platform/posix/sdl_library.h"
+#include "platform/posix/wayland_nets.h"
 
 namespace {
 constexpr int NO_KEY = -1;
@@ -117,7 +118,41 @@ bool SdlGraphics::start_video() {
   return video_ == Video::available;
 }
 
-void SdlGraphics::while_waiting() { start_video(); }
+void SdlGraphics::while_waiting() {
+  if (start_video()) prepare_window();
+}
+
+// The scale of the window on the display's usable area.
+int SdlGraphics::display_scale() const {
+  SDL_Rect desktop;
+  if (sdl_->GetDisplayUsableBounds(0, &desktop) != 0) return 1;
+  return window_scale(desktop.w, desktop.h, 0, 0);
+}
+
+bool SdlGraphics::prepare_window() {
+  const char* driver = sdl_->GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "wayland") != 0 || window_ != nullptr) return false;
+  // A window with no role on the desktop until it is shown: the compositor shows nothing of it.
+  // Made for GL, so that the renderer need not make it again.
+  scale_ = display_scale();
+  window_ = sdl_->CreateSdlWindow(PROGRAM_NAME, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+  if (window_ == nullptr || !open_presentation(false) || renderer_ == nullptr) {
+    // The plot tries again as it would have, and says why it fails then.
+    close_window();
+    scale_ = 1;
+    return false;
+  }
+  // The frame's way drawn once into the back buffer, never presented: the GL driver compiles its
+  // shaders and takes its buffers now. The plot's present draws every pixel again.
+  sdl_->UpdateTexture(texture_, nullptr, scaled_->pixels, scaled_->pitch);
+  sdl_->RenderClear(renderer_);
+  sdl_->RenderCopy(renderer_, texture_, nullptr, nullptr);
+  sdl_->RenderFlush(renderer_);
+  prepared_ = true;
+  return true;
+}
 
 bool SdlGraphics::terminal_picture() {
   if (terminal_ == Video::untried) {
@@ -172,18 +207,27 @@ bool SdlGraphics::open_screen() {
     if (!in_terminal_ && picture_wanted()) tell_reasons();
     return in_terminal_ || picture_wanted();
   }
-  SDL_Rect desktop;
-  scale_ = 1;
-  if (sdl_->GetDisplayUsableBounds(0, &desktop) == 0) scale_ = window_scale(desktop.w, desktop.h, 0, 0);
+  int scale = display_scale();
+  if (prepared_) {
+    prepared_ = false;
+    // SDL would wait for ever for the answer of a compositor gone since the window was made.
+    if (wayland_compositor_gone(*sdl_, window_)) end_run(EXIT_DISPLAY_LOST, display_lost_line());
+    if (scale != scale_) close_window();  // the display changed meanwhile: made again below
+  }
+  scale_ = scale;
   // The presentation path, chosen once: on x11 the window surface with no GL context (the first
   // frame in 2 ms rather than 60); elsewhere (Wayland has no framebuffer of its own in SDL 2.26)
   // a streaming texture through the renderer SDL gives.
   const char* driver = sdl_->GetCurrentVideoDriver();
   bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
   if (x11) sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  window_ = sdl_->CreateSdlWindow(PROGRAM_NAME, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
-  if (window_ == nullptr || !open_presentation(x11)) {
+  bool made_ahead = window_ != nullptr;
+  if (made_ahead)
+    sdl_->ShowWindow(window_);
+  else
+    window_ = sdl_->CreateSdlWindow(PROGRAM_NAME, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    GRAPHICS_WIDTH * scale_, GRAPHICS_HEIGHT * scale_, SDL_WINDOW_SHOWN);
+  if (window_ == nullptr || (!made_ahead && !open_presentation(x11))) {
     // No window that could ever be seen: no wait in front of it.
     window_reason_ = {marked("no window could be shown on the display (%s): %s"),
                       {driver != nullptr ? driver : tr("no video driver"), bounded(sdl_->GetError())}};

@@ -2,9 +2,10 @@
 // scaled by a whole factor, and the window's keys for the console's key wait. Where no display can
 // be opened, detection finds no adapter; with a picture file asked for, the device runs in memory.
 // SDL's video can start before the plot (while_waiting, while the title screen waits for its
-// Enter), the window still opening at plot time. The X display lost once SDL's video has started
-// on X11 ends the process through the last nets; a compositor lost while the window is open (a
-// quit from SDL with no close request) ends the run with EXIT_DISPLAY_LOST.
+// Enter; on Wayland the window is made then too, hidden), the window still showing at plot time.
+// The X display lost once SDL's video has started on X11 ends the process through the last nets;
+// a compositor lost before the window is shown or while it is open (a quit from SDL with no close
+// request) ends the run with EXIT_DISPLAY_LOST.
 #pragma once
 
 #include <string>
@@ -35,10 +36,10 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
   // Ctrl-Break (platform/last_nets.h) and returns -1 like no key.
   int poll_key(int timeout_ms) override;
 
-  // With a display named: SDL's video started now (on Wayland also its GL library, which the
-  // renderer loads), and on X11 the nets of a lost display installed; the window waits for the
-  // plot. A display that cannot be reached is remembered: the plot finds no adapter, as without
-  // this start. Nothing is shown and nothing ends the run here.
+  // With a display named: SDL's video started now (on Wayland also its GL library and the window,
+  // hidden, with its renderer: prepare_window), and on X11 the nets of a lost display installed;
+  // the window shows at the plot. A display that cannot be reached is remembered: the plot finds
+  // no adapter, as without this start. Nothing is shown and nothing ends the run here.
   void while_waiting() override;
 
   // The whole factor by which the window shows the screen (1 before a window is open).
@@ -57,6 +58,11 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
  private:
   enum class Video { untried, available, unavailable };
   bool start_video();
+  // On Wayland, while the title screen waits: the window made hidden (no role on the desktop, so
+  // nothing shows), its renderer and texture, and the frame's way drawn once unseen; the plot
+  // then only shows it. False, nothing kept, where that cannot be (the plot makes it as before).
+  bool prepare_window();
+  int display_scale() const;
   // Whether the console's terminal can show the plot (asked once; notes to the messages).
   bool terminal_picture();
   bool open_presentation(bool surface_first);
@@ -88,6 +94,7 @@ class SdlGraphics : public MemoryGraphics, public KeySource, public WaitWork,
   std::unique_ptr<SdlLibrary> library_;
   const SdlLibrary* sdl_ = nullptr;  // library_ once loaded
   SDL_Window* window_ = nullptr;
+  bool prepared_ = false;              // window_ made ahead, hidden, not yet shown
   SDL_Surface* scaled_ = nullptr;      // the screen scaled, in the pixel format presented
   SDL_Renderer* renderer_ = nullptr;   // the renderer's path (drivers other than x11) ...
   SDL_Texture* texture_ = nullptr;     // ... or, both nullptr, the window surface's

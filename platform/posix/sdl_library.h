@@ -7,6 +7,11 @@
 
 #include <string>
 
+// SDL_GetWindowWMInfo's type without SDL_syswm.h (which brings the X library's headers): a
+// declaration only, for the table's type, never defined nor called.
+struct SDL_SysWMinfo;
+SDL_bool spline_sdl_get_window_wm_info(SDL_Window* window, SDL_SysWMinfo* info);
+
 // The functions the window uses, each once: the table's member, the function whose type it has,
 // the name in the library (SDL_BlitSurface is a macro for SDL_UpperBlit; CreateSdlWindow is not
 // CreateWindow, a macro of windows.h).
@@ -19,6 +24,7 @@
   X(DestroyTexture, SDL_DestroyTexture, "SDL_DestroyTexture") \
   X(RenderClear, SDL_RenderClear, "SDL_RenderClear") \
   X(RenderCopy, SDL_RenderCopy, "SDL_RenderCopy") \
+  X(RenderFlush, SDL_RenderFlush, "SDL_RenderFlush") \
   X(RenderPresent, SDL_RenderPresent, "SDL_RenderPresent") \
   X(UpdateTexture, SDL_UpdateTexture, "SDL_UpdateTexture") \
   X(CreateSdlWindow, SDL_CreateWindow, "SDL_CreateWindow") \
@@ -29,6 +35,7 @@
   X(GetError, SDL_GetError, "SDL_GetError") \
   X(GetTicks, SDL_GetTicks, "SDL_GetTicks") \
   X(GetWindowSurface, SDL_GetWindowSurface, "SDL_GetWindowSurface") \
+  X(GetWindowWMInfo, spline_sdl_get_window_wm_info, "SDL_GetWindowWMInfo") \
   X(GL_LoadLibrary, SDL_GL_LoadLibrary, "SDL_GL_LoadLibrary") \
   X(Init, SDL_Init, "SDL_Init") \
   X(MapRGB, SDL_MapRGB, "SDL_MapRGB") \
@@ -36,6 +43,7 @@
   X(PumpEvents, SDL_PumpEvents, "SDL_PumpEvents") \
   X(Quit, SDL_Quit, "SDL_Quit") \
   X(SetHint, SDL_SetHint, "SDL_SetHint") \
+  X(ShowWindow, SDL_ShowWindow, "SDL_ShowWindow") \
   X(UpdateWindowSurface, SDL_UpdateWindowSurface, "SDL_UpdateWindowSurface") \
   X(WaitEventTimeout, SDL_WaitEventTimeout, "SDL_WaitEventTimeout")
 
