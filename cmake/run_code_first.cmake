@@ -32,6 +32,9 @@ function(spline_run_code_first target)
     return()
   endif()
   file(READ "${fragment}" lines)
+  if(SPLINE_SOFT_EXTENDED)  # the arithmetic in software: its object is on the run's path too
+    string(REPLACE "    *libspline_numerics.a:reals.cc.o(" "    *libspline_numerics.a:soft_extended.cc.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)\n    *libspline_numerics.a:reals.cc.o(" lines "${lines}")
+  endif()
   # .fini, which every run's end calls, goes before .text with .init, not after the code no run
   # needs (where the window mapped around it would be that code).
   set(fini "  .fini           :\n  {\n    KEEP (*(SORT_NONE(.fini)))\n  }\n")

@@ -5,10 +5,12 @@
    a run of 101 nodes touches two or three windows of the program's text instead of all of them.
    Only the order changes; a file missing here costs memory, never a result. The objects are the
    ones whose functions a command-line run executes (tests/run_code_first.py checks that under
-   callgrind); their seldom used functions are marked cold and stay behind (.text.unlikely). */
+   callgrind; cmake/run_code_first.cmake adds the software extended format's where it is the
+   format); their seldom used functions are marked cold and stay behind (.text.unlikely). */
     *Scrt1.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)
     *crtbeginS.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)
     *libc_nonshared.a:*(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)
+    *libgcc.a:*(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)
     *main.cc.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)
     *devices_posix.cc.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)
     *libspline_task.a:command_line.cc.o(.text .text.startup .text.startup.* .text.hot .text.hot.* .text._*)
