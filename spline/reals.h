@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 
 // The processor's own only on x86 (x86-64, i386), whose long double is x87's format in x87's byte
 // layout: another processor's format of the same parameters (m68k's 96-bit one) is not taken.
@@ -88,6 +89,8 @@ class Real {
   friend Real store(Extended x);
   friend int try_store(Extended x, Real& r);
   friend void split_real(Real r, uint64_t& significand, int& exponent);
+  friend void real_parts(const Real& r, bool& negative, uint64_t& significand, int& exponent);
+  friend int try_store_parts(bool negative, uint64_t significand, int exponent, Real& r);
 };
 
 // Rounds to the nearest 40-bit significand, halves away from zero; a magnitude below 2^-128
@@ -99,6 +102,30 @@ int try_store(Extended x, Real& r);
 
 // A non-zero stored value as significand * 2^exponent, the significand below 2^64 (its top bit set).
 void split_real(Real r, uint64_t& significand, int& exponent);
+
+// Any stored value as (negative ? -1 : 1) * significand * 2^exponent, the significand below 2^64
+// with its top bit set (its low 24 bits zero); zero gives significand 0, exponent 0 and not negative.
+// Taken from the bytes in memory, without the extended arithmetic.
+inline void real_parts(const Real& r, bool& negative, uint64_t& significand, int& exponent) {
+#if SPLINE_EXTENDED_IN_SOFTWARE
+  SoftExtended bits = r.stored_.bits();
+  uint16_t sign_and_exponent = bits.sign_and_exponent;
+  significand = bits.significand;
+#else
+  // x87's layout: the 64-bit significand, then the sign and the 15-bit biased exponent.
+  uint16_t sign_and_exponent;
+  std::memcpy(&significand, &r.stored_, sizeof significand);
+  std::memcpy(&sign_and_exponent, reinterpret_cast<const char*>(&r.stored_) + 8,
+              sizeof sign_and_exponent);
+#endif
+  negative = (sign_and_exponent & 0x8000) != 0;
+  exponent = significand == 0 ? 0 : (sign_and_exponent & 0x7FFF) - 16383 - 63;
+}
+
+// try_store of (negative ? -1 : 1) * significand * 2^exponent (significand not 0; the value in the
+// extended format's normal range, significand at most 64 bits), with the same result and errors,
+// from the integers alone: what a reading that finds the rounded parts itself stores.
+int try_store_parts(bool negative, uint64_t significand, int exponent, Real& r);
 
 // The exact value (negative ? -1 : 1) * significand * 2^exponent in the extended format; the
 // significand has at most 64 bits and the value lies in the extended format's normal range.
