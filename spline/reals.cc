@@ -164,7 +164,7 @@ int try_store_parts(bool negative, uint64_t significand, int exponent, Real& res
   return error;
 }
 
-Real store(Extended x) {
+Real store_from_bits(Extended x) {
   Real r;
   if (int error = try_store(x, r); error != 0) runtime_error_of_value(error, PLACE_STORE, x.value());
   return r;

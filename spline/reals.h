@@ -87,7 +87,9 @@ class Real {
  private:
   Extended stored_ = 0;
   friend Real store(Extended x);
+  friend Real store_from_bits(Extended x);
   friend int try_store(Extended x, Real& r);
+  friend bool store_by_double(Extended x, Real& r);
   friend void split_real(Real r, uint64_t& significand, int& exponent);
   friend void real_parts(const Real& r, bool& negative, uint64_t& significand, int& exponent);
   friend int try_store_parts(bool negative, uint64_t significand, int exponent, Real& r);
@@ -95,7 +97,64 @@ class Real {
 
 // Rounds to the nearest 40-bit significand, halves away from zero; a magnitude below 2^-128
 // becomes 0; 2^127 or more after rounding ends the run with run-time error 205.
-Real store(Extended x);
+inline Real store(Extended x);
+// store from the 80-bit value's bits, for every value.
+Real store_from_bits(Extended x);
+// store's rounding without the trip of the 80-bit value through memory, where the x87 unit is
+// the format (x86): x rounded to a double (53 bits, to nearest) keeps x's first 41 bits unless
+// the rounding carried into them, which only happens when it went up (|x| < |d|) with the
+// double's last 12 bits all zero; then one is taken back from the 41 bits. True with the stored
+// value in r; false (r unchanged) where the double cannot tell: a NaN, an infinity, a carry into
+// the exponent, 2^127 or more (for store's error), and everywhere the format is in software.
+inline bool store_by_double(Extended x, Real& r) {
+#if SPLINE_EXTENDED_IN_SOFTWARE
+  (void)x;
+  (void)r;
+  return false;
+#else
+  double d = static_cast<double>(x.raw());
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  constexpr uint64_t FRACTION = (uint64_t{1} << 52) - 1;
+  int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0) {  // 0, or far below 2^-128
+    r = Real();
+    return true;
+  }
+  if (biased == 0x7FF) return false;
+  uint64_t fraction = bits & FRACTION;
+  bool negative = (bits >> 63) != 0;
+  if ((fraction & 0xFFF) == 0 && (negative ? d < x.raw() : d > x.raw())) {
+    if (fraction == 0) return false;  // the carry reached the exponent
+    fraction -= 0x1000;
+  }
+  // The 40 kept bits (the leading one and 39 of the fraction's), plus the next one: halves away.
+  uint64_t kept = ((uint64_t{1} << 39) | (fraction >> 13)) + ((fraction >> 12) & 1);
+  int exponent = biased - 1023;
+  if (kept == uint64_t{1} << 40) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent >= 127) return false;
+  if (exponent < -128) {
+    r = Real();
+    return true;
+  }
+  uint64_t stored_bits = (bits & (uint64_t{1} << 63)) |
+                         (static_cast<uint64_t>(exponent + 1023) << 52) |
+                         ((kept & ((uint64_t{1} << 39) - 1)) << 13);
+  double stored;
+  std::memcpy(&stored, &stored_bits, sizeof stored);
+  r.stored_ = Extended(static_cast<long double>(stored));
+  return true;
+#endif
+}
+
+inline Real store(Extended x) {
+  Real r;
+  if (store_by_double(x, r)) return r;
+  return store_from_bits(x);
+}
 // The same without the end: 0 with the stored value in r, or the run-time error (205, or 207 for
 // a NaN) that store would end with, r unchanged.
 int try_store(Extended x, Real& r);
