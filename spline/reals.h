@@ -93,6 +93,7 @@ class Real {
   friend void split_real(Real r, uint64_t& significand, int& exponent);
   friend void real_parts(const Real& r, bool& negative, uint64_t& significand, int& exponent);
   friend int try_store_parts(bool negative, uint64_t significand, int exponent, Real& r);
+  friend int try_store_normalized(bool negative, uint64_t significand, int exponent, Real& r);
 };
 
 // Rounds to the nearest 40-bit significand, halves away from zero; a magnitude below 2^-128
@@ -185,6 +186,28 @@ inline void real_parts(const Real& r, bool& negative, uint64_t& significand, int
 // extended format's normal range, significand at most 64 bits), with the same result and errors,
 // from the integers alone: what a reading that finds the rounded parts itself stores.
 int try_store_parts(bool negative, uint64_t significand, int exponent, Real& r);
+// The same for a significand with its top bit set, inline where the x87 unit is the format: the
+// stored value goes to it as a double (exact: 40 bits), which it loads as it was written.
+inline int try_store_normalized(bool negative, uint64_t significand, int exponent, Real& r) {
+#if !SPLINE_EXTENDED_IN_SOFTWARE
+  uint64_t kept = (significand >> 24) + ((significand >> 23) & 1);
+  int top = exponent + 63;  // the magnitude lies in [2^top, 2^(top+1))
+  if (kept == uint64_t{1} << 40) {
+    kept >>= 1;
+    ++top;
+  }
+  if (top >= -128 && top < 127) {
+    uint64_t stored_bits = (negative ? uint64_t{1} << 63 : 0) |
+                           (static_cast<uint64_t>(top + 1023) << 52) |
+                           ((kept & ((uint64_t{1} << 39) - 1)) << 13);
+    double stored;
+    std::memcpy(&stored, &stored_bits, sizeof stored);
+    r.stored_ = Extended(static_cast<long double>(stored));
+    return 0;
+  }
+#endif
+  return try_store_parts(negative, significand, exponent, r);
+}
 
 // The exact value (negative ? -1 : 1) * significand * 2^exponent in the extended format; the
 // significand has at most 64 bits and the value lies in the extended format's normal range.

@@ -254,9 +254,10 @@ bool decimal_to_binary_fast(uint64_t whole, int scale, uint64_t& significand, in
   if (scale >= 0) {  // whole * 5^scale exactly (below 2^127), rounded once to 64 bits
     Unsigned128 product = wide_product(whole, FIVE_POWERS[scale]);
     auto high = static_cast<uint64_t>(product >> 64);
-    if (high == 0) {
-      significand = static_cast<uint64_t>(product);
-      exponent = scale;
+    if (high == 0) {  // exact: shifted up to the top bit
+      int leading = std::countl_zero(static_cast<uint64_t>(product));
+      significand = static_cast<uint64_t>(product) << leading;
+      exponent = scale - leading;
       return true;
     }
     int drop = 64 - std::countl_zero(high);  // 1 .. 63
@@ -338,7 +339,7 @@ int store_literal(const char* token, size_t length, Real& r) {
       return 0;
     }
     if (decimal_to_binary_fast(whole, -decimals, significand, exponent))
-      return try_store_parts(negative, significand, exponent, r);
+      return try_store_normalized(negative, significand, exponent, r);
   }
   Extended value = 0;
   if (!parse_literal(token, length, value)) return -1;
