@@ -104,8 +104,8 @@ size_t input_take_token(InputFile& file, char* out, size_t room) {
   while (taken < room && input_peek(file) > 32) {
     InputStream& stream = *file.stream;
     size_t next = stream.next;
-    while (next < stream.end && taken < room && stream.buffer[next] > 32)
-      out[taken++] = static_cast<char>(stream.buffer[next++]);
+    size_t last = stream.end - next < room - taken ? stream.end : next + (room - taken);
+    while (next < last && stream.buffer[next] > 32) out[taken++] = static_cast<char>(stream.buffer[next++]);
     file.column += static_cast<long>(next - stream.next);  // no line ends among them
     file.after_cr = false;
     stream.next = next;

@@ -305,40 +305,29 @@ bool decimal_to_binary_fast(uint64_t whole, int scale, uint64_t& significand, in
 
 int store_literal(const char* token, size_t length, Real& r) {
   // The plain decimal: an optional sign, digits with one point among them (or none), at most 19
-  // significant ones, no exponent.
+  // digits in all (so that they fit in 64 bits), no exponent.
   size_t i = 0;
   bool negative = false;
   if (length > 0 && (token[0] == '+' || token[0] == '-')) negative = token[i++] == '-';
   uint64_t whole = 0;
-  bool started = false;  // from the first digit not 0 on
-  int digits = 0;        // the significant ones
-  int decimals = 0;
-  bool point = false;
-  bool any_digit = false;
-  bool plain = length <= LITERAL_MAX;
-  for (; plain && i < length; ++i) {
-    char ch = token[i];
-    if (is_digit(ch)) {
-      whole = whole * 10 + static_cast<uint64_t>(ch - '0');
-      started = started || ch != '0';
-      digits += started ? 1 : 0;
-      decimals += point ? 1 : 0;
-      any_digit = true;
-    } else if (ch == '.' && !point) {
-      point = true;
-    } else {
-      plain = false;
-    }
+  size_t first = i;
+  for (; i < length && is_digit(token[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(token[i] - '0');
+  size_t digits = i - first;
+  size_t decimals = 0;
+  if (i < length && token[i] == '.') {
+    size_t point = ++i;
+    for (; i < length && is_digit(token[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(token[i] - '0');
+    decimals = i - point;
   }
-  plain = plain && any_digit && digits <= 19;
-  uint64_t significand;
-  int exponent;
-  if (plain) {
+  digits += decimals;
+  if (i == length && digits > 0 && digits <= 19 && length <= LITERAL_MAX) {
     if (whole == 0) {
       r = Real();
       return 0;
     }
-    if (decimal_to_binary_fast(whole, -decimals, significand, exponent))
+    uint64_t significand;
+    int exponent;
+    if (decimal_to_binary_fast(whole, -static_cast<int>(decimals), significand, exponent))
       return try_store_normalized(negative, significand, exponent, r);
   }
   Extended value = 0;
