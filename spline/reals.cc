@@ -1,6 +1,5 @@
 #include "spline/reals.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -29,29 +28,6 @@ Extended value_of(ExtendedBits bits) {
   return Extended(SoftExtended{bits.significand, bits.sign_and_exponent});
 }
 #else
-// 2^(e - 39), e = -128 .. 126: a stored value is its 40-bit significand, as an integer, times one
-// of them (both exact in the format, and so is their product).
-constexpr int STORED_LOWEST = -128;
-constexpr auto STORED_UNITS = [] {
-  std::array<long double, 127 - STORED_LOWEST> units{};
-  long double unit = 1;
-  for (int e = 39; e > STORED_LOWEST; --e) unit /= 2;
-  for (long double& u : units) {
-    u = unit;
-    unit *= 2;
-  }
-  return units;
-}();
-
-// The stored value from its rounded parts by the x87 unit's own load and one exact product, so
-// that the value comes back in a register: a value put together in memory from the integer
-// unit's bytes would have to wait there before the x87 unit could load it.
-Extended stored_value(bool negative, uint64_t kept, int exponent) {
-  auto whole = static_cast<int64_t>(kept);
-  return Extended(static_cast<long double>(negative ? -whole : whole) *
-                  STORED_UNITS[static_cast<size_t>(exponent - STORED_LOWEST)]);
-}
-
 ExtendedBits bits_of(Extended x) {
   long double v = x.value();
   ExtendedBits bits;
@@ -109,76 +85,43 @@ long double Extended::value() const {
 long double Extended::value() const { return value_; }
 #endif
 
-namespace {
-// try_store's rounding on the extended value's bits.
-int store_bits(ExtendedBits bits, Extended& stored) {
+int store_rounded(bool negative, uint64_t significand, int biased, Real& result) {
+  // Round to 40 bits, halves away from zero: add the first dropped bit to the kept ones.
+  uint64_t kept = (significand >> DROPPED_BITS) + ((significand >> (DROPPED_BITS - 1)) & 1);
+  int top = biased - EXPONENT_BIAS;  // the magnitude lies in [2^top, 2^(top+1))
+  if (kept == uint64_t{1} << SIGNIFICAND_BITS) {
+    kept >>= 1;
+    ++top;
+  }
+  if (top >= 127) return RUNTIME_FLOATING_OVERFLOW;
+  result = top >= -128 ? Real::from_kept(negative, kept, top) : Real();
+  return 0;
+}
+
+int try_store(Extended x, Real& result) {
+  ExtendedBits bits = bits_of(x);
   int biased = bits.sign_and_exponent & ALL_ONES_EXPONENT;
   if (biased == ALL_ONES_EXPONENT) {  // infinity or NaN: an unreported fault upstream
     bool is_nan = (bits.significand << 1) != 0;
     return is_nan ? RUNTIME_INVALID_FLOATING_OPERATION : RUNTIME_FLOATING_OVERFLOW;
   }
-  stored = Extended(0);
-  if (biased == 0) return 0;  // zero (no negative zero in the format) or far below 2^-128
-  // Round to 40 bits, halves away from zero: add the first dropped bit to the kept ones.
-  uint64_t kept = (bits.significand >> DROPPED_BITS) + ((bits.significand >> (DROPPED_BITS - 1)) & 1);
-  int exponent = biased - EXPONENT_BIAS;  // the magnitude lies in [2^exponent, 2^(exponent+1))
-  if (kept == uint64_t{1} << SIGNIFICAND_BITS) {
-    kept >>= 1;
-    ++exponent;
+  if (biased == 0) {  // zero (no negative zero in the format) or far below 2^-128
+    result = Real();
+    return 0;
   }
-  if (exponent >= 127) return RUNTIME_FLOATING_OVERFLOW;
-  if (exponent >= -128) {
-#if SPLINE_EXTENDED_IN_SOFTWARE
-    bits.significand = kept << DROPPED_BITS;
-    bits.sign_and_exponent = static_cast<uint16_t>((bits.sign_and_exponent & 0x8000) |
-                                                   (exponent + EXPONENT_BIAS));
-    stored = value_of(bits);
-#else
-    stored = stored_value((bits.sign_and_exponent & 0x8000) != 0, kept, exponent);
-#endif
-  }
-  return 0;
+  return store_rounded((bits.sign_and_exponent & 0x8000) != 0, bits.significand, biased, result);
 }
 
-ExtendedBits bits_from_parts(bool negative, uint64_t significand, int exponent) {
+void store_failed(Extended x, int error) { runtime_error_of_value(error, PLACE_STORE, x.value()); }
+
+Extended extended_from_parts(bool negative, uint64_t significand, int exponent) {
+  if (significand == 0) return Extended(0);
   int top = 63 - std::countl_zero(significand);
   ExtendedBits bits;
   bits.significand = significand << (63 - top);  // the explicit leading bit at bit 63
   bits.sign_and_exponent =
       static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent + top + EXPONENT_BIAS));
-  return bits;
-}
-}  // namespace
-
-int try_store(Extended x, Real& result) {
-  Extended stored = 0;
-  int error = store_bits(bits_of(x), stored);
-  if (error == 0) result.stored_ = stored;
-  return error;
-}
-
-int try_store_parts(bool negative, uint64_t significand, int exponent, Real& result) {
-  Extended stored = 0;
-  int error = store_bits(bits_from_parts(negative, significand, exponent), stored);
-  if (error == 0) result.stored_ = stored;
-  return error;
-}
-
-Real store_from_bits(Extended x) {
-  Real r;
-  if (int error = try_store(x, r); error != 0) runtime_error_of_value(error, PLACE_STORE, x.value());
-  return r;
-}
-
-void split_real(Real r, uint64_t& significand, int& exponent) {
-  ExtendedBits bits = bits_of(r.stored_);
-  significand = bits.significand;
-  exponent = (bits.sign_and_exponent & ALL_ONES_EXPONENT) - EXPONENT_BIAS - 63;
-}
-
-Extended extended_from_parts(bool negative, uint64_t significand, int exponent) {
-  if (significand == 0) return Extended(0);
-  return value_of(bits_from_parts(negative, significand, exponent));
+  return value_of(bits);
 }
 
 Extended extended_from_integer(uint64_t value) {
