@@ -130,7 +130,7 @@ constexpr auto DIGIT_PAIRS = [] {  // "00" "01" .. "99"
 
 // floor(significand * 2^exponent * 10^scale), exactly, and whether the part dropped is at least
 // one half (so that rounding half away from zero goes up). The result must fit in 64 bits.
-uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more) {
+inline uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more) {
   // The common case in 128 bits: 5^27 < 2^63, so significand * 5^scale fits, and only a shift
   // to the right is left (the result fits in 64 bits, so nothing is lost above).
   if (scale >= 0 && scale <= FIVES_IN_64_BITS) {
@@ -433,8 +433,19 @@ size_t format_significant(Real value, int digits, char* out) {
   char places[PLACES];
   int e = 0;
   const char* d = significant_digits(significand, exponent, digits, places, e);
+  // The zeros at the end dropped, eight places at a time: the bytes that are '0' come out as zero
+  // bytes, counted from the last place's end of the word (d[0] is never '0', and the places
+  // before it are, so that the word may begin before it).
   int kept = digits;
-  while (kept > 1 && d[kept - 1] == '0') --kept;
+  for (;;) {
+    uint64_t word;
+    std::memcpy(&word, d + kept - 8, sizeof word);
+    word ^= 0x3030303030303030u;
+    int zeros = (std::endian::native == std::endian::little ? std::countl_zero(word)
+                                                             : std::countr_zero(word)) / 8;
+    kept -= zeros;
+    if (zeros < 8) break;
+  }
   out[0] = '-';
   length = negative ? 1 : 0;
   if (e < -4 || e >= digits) {  // d.ddde+XX, as printf's %g
