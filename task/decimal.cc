@@ -128,20 +128,8 @@ constexpr auto DIGIT_PAIRS = [] {  // "00" "01" .. "99"
   return pairs;
 }();
 
-// floor(significand * 2^exponent * 10^scale), exactly, and whether the part dropped is at least
-// one half (so that rounding half away from zero goes up). The result must fit in 64 bits.
-inline uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more) {
-  // The common case in 128 bits: 5^27 < 2^63, so significand * 5^scale fits, and only a shift
-  // to the right is left (the result fits in 64 bits, so nothing is lost above).
-  if (scale >= 0 && scale <= FIVES_IN_64_BITS) {
-    uint64_t five_power = FIVE_POWERS[scale];
-    int twos = exponent + scale;
-    if (twos <= 0 && twos > -128) {
-      Unsigned128 w = wide_product(significand, five_power);
-      half_or_more = twos < 0 && ((w >> (-twos - 1)) & 1) != 0;
-      return static_cast<uint64_t>(w >> -twos);
-    }
-  }
+// scaled_floor by big-integer arithmetic, for every argument.
+uint64_t scaled_floor_big(uint64_t significand, int exponent, int scale, bool& half_or_more) {
   Big w;
   set_value(w, significand);
   half_or_more = false;
@@ -164,6 +152,44 @@ inline uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool
     for (int i = 0; i < -scale; ++i) half_or_more = divide_small(w, 10) >= 5;
   }
   return low_64(w);
+}
+}  // namespace
+
+uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more,
+                      bool exactly) {
+  // The common case in 128 bits: 5^27 < 2^63, so significand * 5^scale fits, and only a shift
+  // to the right is left (the result fits in 64 bits, so nothing is lost above).
+  if (scale >= 0 && scale <= FIVES_IN_64_BITS && !exactly) {
+    uint64_t five_power = FIVE_POWERS[scale];
+    int twos = exponent + scale;
+    if (twos <= 0 && twos > -128) {
+      Unsigned128 w = wide_product(significand, five_power);
+      half_or_more = twos < 0 && ((w >> (-twos - 1)) & 1) != 0;
+      return static_cast<uint64_t>(w >> -twos);
+    }
+  }
+  return scaled_floor_big(significand, exponent, scale, half_or_more);
+}
+
+namespace {
+
+// The eight decimal places of n < 10^8, in one word: its two halves of four places in lanes of
+// 32 bits, each split into hundreds and the rest (x * 10486 >> 20 is x / 100 for x < 10^4) in
+// lanes of 16 bits, each of those into tens and units (x * 103 >> 10 is x / 10 for x < 100) in
+// bytes, the first place in the lowest byte; no product reaches the next lane.
+void write_eight_digits(char* out, uint64_t n) {
+  uint64_t v = (n / 10000) | ((n % 10000) << 32);
+  uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Fu;
+  v = hundreds | ((v - hundreds * 100) << 16);
+  uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;
+  v = tens | ((v - tens * 10) << 8);
+  v |= 0x3030303030303030u;
+  if constexpr (std::endian::native == std::endian::big) {
+    uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((v >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    v = swapped;
+  }
+  std::memcpy(out, &v, sizeof v);
 }
 
 // The `count` significant digits (1..18) of a non-zero value's magnitude significand * 2^exponent
@@ -201,24 +227,14 @@ char* significant_digits(uint64_t significand, int exponent, int count, char (&p
     scaled = lower;
     ++e;
   }
-  // All 18 places (scaled < 10^count <= 10^18), nine at a time: part * ceil(2^57 / 10^8) holds
-  // part / 10^8 above its 57 low bits, and each multiplication of those bits by 100 brings the
-  // next two digits above them (exact for every part below 10^9); the last `count` places are
-  // the digits, the places before them '0'.
+  // All 18 places (scaled < 10^count <= 10^18): the first two from a table, then twice eight; the
+  // last `count` places are the digits, the places before them '0'.
   std::memset(places, '0', PLACES_BEFORE);
   std::memset(places + PLACES_BEFORE + SIGNIFICANT_DIGITS, 0, PLACES_AFTER);
-  const uint64_t parts[2] = {scaled / 1000000000u, scaled % 1000000000u};
-  constexpr uint64_t LOW_57 = (uint64_t{1} << 57) - 1;
-  for (int half = 0; half < 2; ++half) {
-    char* place = places + PLACES_BEFORE + 9 * half;
-    uint64_t y = parts[half] * 1441151881u;
-    *place++ = static_cast<char>('0' + (y >> 57));
-    for (int k = 0; k < 4; ++k) {
-      y = (y & LOW_57) * 100;
-      std::memcpy(place, &DIGIT_PAIRS[2 * (y >> 57)], 2);
-      place += 2;
-    }
-  }
+  uint64_t high = scaled / 100000000u;
+  std::memcpy(places + PLACES_BEFORE, &DIGIT_PAIRS[2 * (high / 100000000u)], 2);
+  write_eight_digits(places + PLACES_BEFORE + 2, high % 100000000u);
+  write_eight_digits(places + PLACES_BEFORE + 10, scaled % 100000000u);
   return places + PLACES_BEFORE + SIGNIFICANT_DIGITS - count;
 }
 

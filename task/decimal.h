@@ -43,6 +43,13 @@ bool decimal_to_binary_fast(uint64_t whole, int scale, uint64_t& significand, in
 bool decimal_to_binary(const char* digits, size_t count, int scale, uint64_t& significand,
                        int& exponent);
 
+// floor(significand * 2^exponent * 10^scale), exactly (it must fit in 64 bits), and whether the
+// part dropped is at least one half: from one 128-bit product where 0 <= scale <= 27 and the rest
+// is a shift to the right, else (and with `exactly`) by big-integer arithmetic. The digits of
+// format_fixed and format_significant.
+uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more,
+                      bool exactly = false);
+
 // value with `decimals` places (0..18), right-aligned in `width` characters; never cut. Writes the
 // text into out (at least FORMAT_FIXED_MAX bytes) and returns its length.
 size_t format_fixed(Real value, int width, int decimals, char* out);
