@@ -89,7 +89,7 @@ void input_open(InputFile& file, TextFiles& files, const char* name, size_t leng
   file.stream = &file.own;
 }
 
-int input_peek(InputFile& file) {
+int input_peek_filled(InputFile& file) {
   int byte = stream_peek(*file.stream);
   if (file.stream->error != 0 && file.error == 0) {
     file.error = file.stream->error;

@@ -109,7 +109,14 @@ struct InputFile {
 
 // Opens for reading on the device; an empty name is the standard input.
 void input_open(InputFile& file, TextFiles& files, const char* name, size_t length);
-int input_peek(InputFile& file);  // -1 at the end; a read error is kept in file.error
+// -1 at the end; a read error is kept in file.error. A byte in the buffer comes without a call
+// (no read has failed while one is there: a failed read ends the stream with its buffer spent).
+int input_peek_filled(InputFile& file);
+inline int input_peek(InputFile& file) {
+  const InputStream& stream = *file.stream;
+  if (stream.next < stream.end) return stream.buffer[stream.next];
+  return input_peek_filled(file);
+}
 void input_advance(InputFile& file);
 // Takes the bytes above 32 that come next (a token's), at most `room`, into out, as input_peek and
 // input_advance byte by byte would, and returns how many; fewer than room when a blank, a
