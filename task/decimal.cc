@@ -285,10 +285,12 @@ bool decimal_to_binary_fast(uint64_t whole, int scale, uint64_t& significand, in
     return true;
   }
   // whole / 5^k / 2^k: the whole number shifted to the top, times 5^-k to 128 bits. The product P
-  // lies at most 2^64 below the exact one (w * 2^shift / 5^k), never on it (5^k does not divide
-  // 2^shift), so that the bits below the rounding bit are never all zero: a quotient of exactly
-  // a half is impossible, and the rounding is decided unless a carry from below 2^64 could reach
-  // the rounding bit (the bits between all ones), where the exact division decides.
+  // lies less than 2^64 below the exact one (w * 2^shift / 5^k), never on it (5^k does not divide
+  // 2^shift), so that the exact bits below the rounding bit are never all zero: no quotient is a
+  // tie, and the rounding is decided unless a carry from below 2^64 could reach the rounding bit
+  // (P's bits between all ones), which is left to the exact routine. (That happens where the
+  // quotient is exact, 5^k dividing the whole number, and only there: with 5^k < 2^63 no other
+  // quotient has 63 equal bits in a row below its rounding bit.)
   int k = -scale;
   const Reciprocal& r = FIVE_RECIPROCALS[k];
   int leading = std::countl_zero(whole);
