@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <bit>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -105,6 +107,24 @@ size_t input_take_token(InputFile& file, char* out, size_t room) {
     InputStream& stream = *file.stream;
     size_t next = stream.next;
     size_t last = stream.end - next < room - taken ? stream.end : next + (room - taken);
+    // Eight bytes at a time while a word lies before `last` (copied whole: out has room for it):
+    // (w - 0x21..) & ~w & 0x80.. marks the bytes below 33, exactly up to the first one marked,
+    // counted from the word's first byte.
+    while (last - next >= 8) {
+      uint64_t word;
+      std::memcpy(&word, stream.buffer + next, sizeof word);
+      std::memcpy(out + taken, &word, sizeof word);
+      if constexpr (std::endian::native == std::endian::big) {
+        uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+        word = swapped;
+      }
+      uint64_t marked = (word - 0x2121212121212121u) & ~word & 0x8080808080808080u;
+      size_t bytes = marked == 0 ? 8 : static_cast<size_t>(std::countr_zero(marked)) / 8;
+      taken += bytes;
+      next += bytes;
+      if (bytes < 8) break;
+    }
     while (next < last && stream.buffer[next] > 32) out[taken++] = static_cast<char>(stream.buffer[next++]);
     file.column += static_cast<long>(next - stream.next);  // no line ends among them
     file.after_cr = false;
