@@ -193,6 +193,12 @@ void output_write(OutputFile& file, const char* bytes, size_t length) {
   }
 }
 
+char* output_room(OutputFile& file, size_t length) {
+  if (file.discarding) return file.buffer;
+  if (sizeof file.buffer - file.used < length) output_flush(file);
+  return file.buffer + file.used;
+}
+
 void output_close(OutputFile& file) {
   if (file.files == nullptr) return;
   output_flush(file);

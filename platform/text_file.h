@@ -150,6 +150,14 @@ struct OutputFile {
 void output_create(OutputFile& file, TextFiles& files, const char* name, size_t length,
                    const InputFile& input);
 void output_write(OutputFile& file, const char* bytes, size_t length);
+// Writing in place: room for up to `length` bytes (at most the buffer's size) where the next
+// text goes, the text before it handed to the device first when the buffer lacks the room; then
+// output_wrote says how many of them were written. (A file that discards gives its buffer as
+// scratch and keeps nothing.)
+char* output_room(OutputFile& file, size_t length);
+inline void output_wrote(OutputFile& file, size_t length) {
+  if (!file.discarding) file.used += length;
+}
 void output_flush(OutputFile& file);  // hands the buffered text to the device
 void output_close(OutputFile& file);
 // Makes file a report that drops all it is given (never fails).

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -72,6 +73,31 @@ TEST(TextFiles, ATokenIsTakenAsByteByByteReadingTakesIt) {
   EXPECT_GT(tokens, 1500);
   input_close(taken);
   input_close(stepped);
+}
+
+// Text written in place goes out in order with the text written before it: where the buffer
+// lacks the room asked for, what it holds is handed over first (whole lines stay whole).
+TEST(TextFiles, TextWrittenInPlaceFollowsTheTextBefore) {
+  MemoryTextFiles files;
+  InputFile none;
+  OutputFile results;
+  output_create(results, files, "out", 3, none);
+  std::string expected;
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(1 + random() % 40, static_cast<char>('a' + i % 26));
+    if (i % 2 == 0) {
+      output_write(results, text.data(), text.size());
+    } else {
+      char* place = output_room(results, 200);
+      std::memcpy(place, text.data(), text.size());
+      output_wrote(results, text.size());
+    }
+    expected += text;
+  }
+  output_close(results);
+  EXPECT_EQ(results.error, 0);
+  EXPECT_EQ(*files.file("out"), expected);
 }
 
 // One file however its names are spelled: the answer the input, results, points and picture checks
