@@ -1,5 +1,6 @@
 #include "task/decimal.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -229,7 +230,7 @@ char* significant_digits(uint64_t significand, int exponent, int count, char (&p
   }
   // All 18 places (scaled < 10^count <= 10^18): the first two from a table, then twice eight; the
   // last `count` places are the digits, the places before them '0'.
-  std::memset(places, '0', PLACES_BEFORE);
+  std::fill_n(places, PLACES_BEFORE, '0');
   std::memset(places + PLACES_BEFORE + SIGNIFICANT_DIGITS, 0, PLACES_AFTER);
   uint64_t high = scaled / 100000000u;
   std::memcpy(places + PLACES_BEFORE, &DIGIT_PAIRS[2 * (high / 100000000u)], 2);
@@ -314,6 +315,7 @@ bool decimal_to_binary_fast(uint64_t whole, int scale, uint64_t& significand, in
     exponent = 127 - r.shift - leading - k;
     if (between == (uint64_t{1} << 62) - 1) return false;
   }
+  // cppcheck-suppress knownConditionTrueFalse ; 2^64 - 1 rounded up carries out of the top
   if (round && ++significand == 0) {
     significand = uint64_t{1} << 63;
     ++exponent;

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -90,7 +90,7 @@ TEST(TextFiles, TextWrittenInPlaceFollowsTheTextBefore) {
       output_write(results, text.data(), text.size());
     } else {
       char* place = output_room(results, 200);
-      std::memcpy(place, text.data(), text.size());
+      std::copy(text.begin(), text.end(), place);
       output_wrote(results, text.size());
     }
     expected += text;
