@@ -452,8 +452,9 @@ TEST(StoreLiteral, SameAsParseLiteralThenTryStore) {
     int expected_error = parsed ? try_store(value, expected) : -1;
     Real got;
     ASSERT_EQ(store_literal(token.data(), token.size(), got), expected_error) << token;
-    if (expected_error == 0) {
-      ASSERT_EQ(bits_of(got.value()), bits_of(expected.value())) << token;
+    if (expected_error == 0) {  // stored values: no NaN, no negative zero
+      ASSERT_EQ(got.value(), expected.value()) << token;
+      ASSERT_EQ(std::signbit(got.value()), std::signbit(expected.value())) << token;
     }
   }
 }
