@@ -78,8 +78,8 @@ class InstructionCounter {
     }
 #endif
     if (fd_ < 0 || count == 0 || items <= 0) {
-      state.SetLabel("no instruction count (" + (why_not_.empty() ? std::string("nothing read") : why_not_) +
-                     "): valgrind --tool=callgrind counts them");
+      std::string why = why_not_.empty() ? std::string("nothing read") : why_not_;
+      state.SetLabel("no instruction count (" + why + "): valgrind --tool=callgrind counts them");
       return;
     }
     state.counters["instructions"] = static_cast<double>(count) / static_cast<double>(items);

@@ -125,7 +125,8 @@ size_t input_take_token(InputFile& file, char* out, size_t room) {
       next += bytes;
       if (bytes < 8) break;
     }
-    while (next < last && stream.buffer[next] > 32) out[taken++] = static_cast<char>(stream.buffer[next++]);
+    while (next < last && stream.buffer[next] > 32)
+      out[taken++] = static_cast<char>(stream.buffer[next++]);
     file.column += static_cast<long>(next - stream.next);  // no line ends among them
     file.after_cr = false;
     stream.next = next;

@@ -111,8 +111,9 @@ class Real {
                     ((kept & ((uint64_t{1} << 39) - 1)) << 13);
     std::memcpy(&r.stored_, &bits, sizeof bits);
 #else
-    r.stored_ = Extended(SoftExtended{
-        kept << 24, static_cast<uint16_t>((negative ? SOFT_EXTENDED_SIGN : 0) | (top + SOFT_EXTENDED_BIAS))});
+    auto sign_and_exponent =
+        static_cast<uint16_t>((negative ? SOFT_EXTENDED_SIGN : 0) | (top + SOFT_EXTENDED_BIAS));
+    r.stored_ = Extended(SoftExtended{kept << 24, sign_and_exponent});
 #endif
     return r;
   }
@@ -194,7 +195,8 @@ inline void real_parts(const Real& r, bool& negative, uint64_t& significand, int
   SoftExtended bits = r.stored_.bits();
   significand = bits.significand;
   negative = (bits.sign_and_exponent & SOFT_EXTENDED_SIGN) != 0;
-  exponent = significand == 0 ? 0 : (bits.sign_and_exponent & SOFT_EXTENDED_EXPONENT_MASK) - SOFT_EXTENDED_BIAS - 63;
+  int biased = bits.sign_and_exponent & SOFT_EXTENDED_EXPONENT_MASK;
+  exponent = significand == 0 ? 0 : biased - SOFT_EXTENDED_BIAS - 63;
 #endif
 }
 

@@ -331,12 +331,14 @@ int store_literal(const char* token, size_t length, Real& r) {
   if (length > 0 && (token[0] == '+' || token[0] == '-')) negative = token[i++] == '-';
   uint64_t whole = 0;
   size_t first = i;
-  for (; i < length && is_digit(token[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(token[i] - '0');
+  for (; i < length && is_digit(token[i]); ++i)
+    whole = whole * 10 + static_cast<uint64_t>(token[i] - '0');
   size_t digits = i - first;
   size_t decimals = 0;
   if (i < length && token[i] == '.') {
     size_t point = ++i;
-    for (; i < length && is_digit(token[i]); ++i) whole = whole * 10 + static_cast<uint64_t>(token[i] - '0');
+    for (; i < length && is_digit(token[i]); ++i)
+      whole = whole * 10 + static_cast<uint64_t>(token[i] - '0');
     decimals = i - point;
   }
   digits += decimals;

@@ -29,9 +29,9 @@ bool parse_literal(const char* token, size_t length, Extended& value);
 int store_literal(const char* token, size_t length, Real& r);
 
 // whole * 10^scale (whole not 0, |scale| <= 27) rounded once to 64 bits, ties to even, as
-// decimal_to_binary rounds it (the significand's top bit set), from one or two 64-bit products: an exact one for scale >= 0, one
-// with 5^scale to 128 bits below. False where those bits leave the rounding open (then only the
-// exact routine can tell), and for other arguments.
+// decimal_to_binary rounds it (the significand's top bit set), from one or two 64-bit products:
+// an exact one for scale >= 0, one with 5^scale to 128 bits below. False where those bits leave
+// the rounding open (then only the exact routine can tell), and for other arguments.
 bool decimal_to_binary_fast(uint64_t whole, int scale, uint64_t& significand, int& exponent);
 
 // Decimal literals read exactly: value = digits (decimal, '0'..'9', count of them) * 10^scale,
