@@ -1,6 +1,7 @@
 // Benchmarks of the computing run in process: loading and the whole report of a 101-node input
-// data file, build_spline with its report alone, one eval_spline call, and the number reading and
-// writing alone.
+// data file, build_spline with its report alone, one eval_spline call, the number reading and
+// writing alone and --eval's work for a point, these last with the processor's count of
+// user-mode instructions for each number or point where the system gives one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,15 @@
 #include <string>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#if defined(__linux__)
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#endif
+
 #include "platform/text_file_memory.h"
 #include "platform/system_text_files.h"
 #include "spline/spline.h"
@@ -23,6 +33,63 @@
 #include "task/run_task.h"
 
 namespace {
+// The user-mode instructions of this thread between start and stop, as the processor counts them
+// (perf_event_open): repeatable to a few instructions where times are not. Where the system has no
+// such counter (a virtual machine without the processor's counters, perf_event_paranoid, not
+// Linux) the benchmark says so in its label and reports no count.
+class InstructionCounter {
+ public:
+  InstructionCounter() {
+#if defined(__linux__)
+    perf_event_attr attr{};
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof attr;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.disabled = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    if (fd_ < 0) why_not_ = std::string("perf_event_open: ") + std::strerror(errno);
+#else
+    why_not_ = "no perf_event_open on this system";
+#endif
+  }
+  ~InstructionCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  InstructionCounter(const InstructionCounter&) = delete;
+  InstructionCounter& operator=(const InstructionCounter&) = delete;
+
+  void start() {
+#if defined(__linux__)
+    if (fd_ < 0) return;
+    ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+    ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+#endif
+  }
+  // Stops and puts the count for each of `items` into the state's counters ("instructions"), or
+  // the reason there is none into its label.
+  void stop(benchmark::State& state, int64_t items) {
+    uint64_t count = 0;
+#if defined(__linux__)
+    if (fd_ >= 0) {
+      ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
+      if (read(fd_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) count = 0;
+    }
+#endif
+    if (fd_ < 0 || count == 0 || items <= 0) {
+      std::string why = why_not_.empty() ? std::string("nothing read") : why_not_;
+      state.SetLabel("no instruction count (" + why + "): valgrind --tool=callgrind counts them");
+      return;
+    }
+    state.counters["instructions"] = static_cast<double>(count) / static_cast<double>(items);
+  }
+
+ private:
+  int fd_ = -1;
+  std::string why_not_;
+};
+
 // The node file shipped beside the benchmarks (101 nodes, CR LF lines); the build passes its path.
 const char* const NODES_PATH = SPLINE_BENCH_NODES;
 
@@ -164,6 +231,8 @@ void BM_ReadReals(benchmark::State& state) {
     for (int i = 0; i < 8; ++i) bytes += std::string(texts[i]) + " ";
   MemoryTextFiles files;
   files.add_file("numbers", bytes);
+  InstructionCounter counter;
+  counter.start();
   for (auto _ : state) {
     InputFile input;
     input_open(input, files, "numbers", 7);
@@ -174,6 +243,7 @@ void BM_ReadReals(benchmark::State& state) {
     }
     input_close(input);
   }
+  counter.stop(state, static_cast<int64_t>(state.iterations()) * 128);
   state.SetItemsProcessed(state.iterations() * 128);
 }
 BENCHMARK(BM_ReadReals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -185,6 +255,8 @@ void BM_FormatReals(benchmark::State& state) {
   for (int i = 0; i < 64; ++i)
     values[i] = store((i % 2 == 0 ? 1 : -1) * std::ldexp(0.7071067811865475244L, 4 * i - 127));
   char out[FORMAT_FIXED_MAX];
+  InstructionCounter counter;
+  counter.start();
   for (auto _ : state) {
     for (const Real& value : values) {
       size_t length = state.range(0) == 0 ? format_fixed(value, 6, 3, out)
@@ -193,9 +265,59 @@ void BM_FormatReals(benchmark::State& state) {
       benchmark::DoNotOptimize(out);
     }
   }
+  counter.stop(state, static_cast<int64_t>(state.iterations()) * 64);
   state.SetItemsProcessed(state.iterations() * 64);
 }
 BENCHMARK(BM_FormatReals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// --eval's work for one point, as evaluate_points does it: the point read from its line and
+// stored, the value and the derivative on the 101 nodes, the three numbers of the line written;
+// points as the measurements of docs/performance.md take them (seeded, in [0, 25], %.6f).
+void BM_EvalPoints(benchmark::State& state) {
+  ProblemData problem;
+  load_table(problem);
+  constexpr int POINTS = 4096;
+  std::mt19937_64 random(2027);
+  std::string bytes;
+  for (int i = 0; i < POINTS; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%.6f\n", static_cast<double>(random() >> 11) * 0x1p-53 * 25);
+    bytes += line;
+  }
+  MemoryTextFiles files;
+  files.add_file("points", bytes);
+  EvalTerms terms;
+  prepare_eval(terms, problem.n, problem.X);
+  InstructionCounter counter;
+  counter.start();
+  for (auto _ : state) {
+    InputFile input;
+    input_open(input, files, "points", 6);
+    for (int i = 0; i < POINTS; ++i) {
+      Real x = read_real(input);
+      skip_line(input);
+      Real S;
+      Real D;
+      eval_spline(problem.n, problem.X, problem.F, problem.c, x, S, D, &terms);
+      char line[3 * FORMAT_FIXED_MAX + 3];
+      size_t length = format_significant(x, 14, line);
+      line[length++] = ' ';
+      length += format_significant(S, 14, line + length);
+      line[length++] = ' ';
+      length += format_significant(D, 14, line + length);
+      benchmark::DoNotOptimize(length);
+      benchmark::DoNotOptimize(line);
+    }
+    if (input.error != 0) {
+      state.SkipWithError("a point did not read");
+      return;
+    }
+    input_close(input);
+  }
+  counter.stop(state, static_cast<int64_t>(state.iterations()) * POINTS);
+  state.SetItemsProcessed(state.iterations() * POINTS);
+}
+BENCHMARK(BM_EvalPoints)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <bit>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -89,7 +91,7 @@ void input_open(InputFile& file, TextFiles& files, const char* name, size_t leng
   file.stream = &file.own;
 }
 
-int input_peek(InputFile& file) {
+int input_peek_filled(InputFile& file) {
   int byte = stream_peek(*file.stream);
   if (file.stream->error != 0 && file.error == 0) {
     file.error = file.stream->error;
@@ -104,7 +106,26 @@ size_t input_take_token(InputFile& file, char* out, size_t room) {
   while (taken < room && input_peek(file) > 32) {
     InputStream& stream = *file.stream;
     size_t next = stream.next;
-    while (next < stream.end && taken < room && stream.buffer[next] > 32)
+    size_t last = stream.end - next < room - taken ? stream.end : next + (room - taken);
+    // Eight bytes at a time while a word lies before `last` (copied whole: out has room for it):
+    // (w - 0x21..) & ~w & 0x80.. marks the bytes below 33, exactly up to the first one marked,
+    // counted from the word's first byte.
+    while (last - next >= 8) {
+      uint64_t word;
+      std::memcpy(&word, stream.buffer + next, sizeof word);
+      std::memcpy(out + taken, &word, sizeof word);
+      if constexpr (std::endian::native == std::endian::big) {
+        uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+        word = swapped;
+      }
+      uint64_t marked = (word - 0x2121212121212121u) & ~word & 0x8080808080808080u;
+      size_t bytes = marked == 0 ? 8 : static_cast<size_t>(std::countr_zero(marked)) / 8;
+      taken += bytes;
+      next += bytes;
+      if (bytes < 8) break;
+    }
+    while (next < last && stream.buffer[next] > 32)
       out[taken++] = static_cast<char>(stream.buffer[next++]);
     file.column += static_cast<long>(next - stream.next);  // no line ends among them
     file.after_cr = false;
@@ -178,6 +199,13 @@ void output_write(OutputFile& file, const char* bytes, size_t length) {
     bytes += piece;
     length -= piece;
   }
+}
+
+char* output_room(OutputFile& file, size_t length) {
+  if (file.discarding) return file.buffer;
+  if (sizeof file.buffer - file.used < length && file.files != nullptr)
+    hand_over(file, TextFiles::DURING_RUN);
+  return file.buffer + file.used;
 }
 
 void output_close(OutputFile& file) {

@@ -118,7 +118,14 @@ struct InputFile {
 
 // Opens for reading on the device; an empty name is the standard input.
 void input_open(InputFile& file, TextFiles& files, const char* name, size_t length);
-int input_peek(InputFile& file);  // -1 at the end; a read error is kept in file.error
+// -1 at the end; a read error is kept in file.error. A byte in the buffer comes without a call
+// (no read has failed while one is there: a failed read ends the stream with its buffer spent).
+int input_peek_filled(InputFile& file);
+inline int input_peek(InputFile& file) {
+  const InputStream& stream = *file.stream;
+  if (stream.next < stream.end) return stream.buffer[stream.next];
+  return input_peek_filled(file);
+}
 void input_advance(InputFile& file);
 // Takes the bytes above 32 that come next (a token's), at most `room`, into out, as input_peek and
 // input_advance byte by byte would, and returns how many; fewer than room when a blank, a
@@ -152,6 +159,14 @@ struct OutputFile {
 void output_create(OutputFile& file, TextFiles& files, const char* name, size_t length,
                    const InputFile& input);
 void output_write(OutputFile& file, const char* bytes, size_t length);
+// Writing in place: room for up to `length` bytes (at most the buffer's size) where the next
+// text goes, the text before it handed to the device first when the buffer lacks the room; then
+// output_wrote says how many of them were written. (A file that discards gives its buffer as
+// scratch and keeps nothing.)
+char* output_room(OutputFile& file, size_t length);
+inline void output_wrote(OutputFile& file, size_t length) {
+  if (!file.discarding) file.used += length;
+}
 // Hands the buffered text to the device, and the file holds the text written so far and nothing
 // after it (none of what a replaced file held before).
 void output_flush(OutputFile& file);

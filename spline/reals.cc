@@ -85,6 +85,19 @@ long double Extended::value() const {
 long double Extended::value() const { return value_; }
 #endif
 
+int store_rounded(bool negative, uint64_t significand, int biased, Real& result) {
+  // Round to 40 bits, halves away from zero: add the first dropped bit to the kept ones.
+  uint64_t kept = (significand >> DROPPED_BITS) + ((significand >> (DROPPED_BITS - 1)) & 1);
+  int top = biased - EXPONENT_BIAS;  // the magnitude lies in [2^top, 2^(top+1))
+  if (kept == uint64_t{1} << SIGNIFICAND_BITS) {
+    kept >>= 1;
+    ++top;
+  }
+  if (top >= 127) return RUNTIME_FLOATING_OVERFLOW;
+  result = top >= -128 ? Real::from_kept(negative, kept, top) : Real();
+  return 0;
+}
+
 int try_store(Extended x, Real& result) {
   ExtendedBits bits = bits_of(x);
   int biased = bits.sign_and_exponent & ALL_ONES_EXPONENT;
@@ -92,40 +105,14 @@ int try_store(Extended x, Real& result) {
     bool is_nan = (bits.significand << 1) != 0;
     return is_nan ? RUNTIME_INVALID_FLOATING_OPERATION : RUNTIME_FLOATING_OVERFLOW;
   }
-  Real r;
   if (biased == 0) {  // zero (no negative zero in the format) or far below 2^-128
-    result = r;
+    result = Real();
     return 0;
   }
-  // Round to 40 bits, halves away from zero: add the first dropped bit to the kept ones.
-  uint64_t kept = (bits.significand >> DROPPED_BITS) + ((bits.significand >> (DROPPED_BITS - 1)) & 1);
-  int exponent = biased - EXPONENT_BIAS;  // the magnitude lies in [2^exponent, 2^(exponent+1))
-  if (kept == uint64_t{1} << SIGNIFICAND_BITS) {
-    kept >>= 1;
-    ++exponent;
-  }
-  if (exponent >= 127) return RUNTIME_FLOATING_OVERFLOW;
-  if (exponent >= -128) {
-    bits.significand = kept << DROPPED_BITS;
-    bits.sign_and_exponent = static_cast<uint16_t>((bits.sign_and_exponent & 0x8000) |
-                                                   (exponent + EXPONENT_BIAS));
-    r.stored_ = value_of(bits);
-  }
-  result = r;
-  return 0;
+  return store_rounded((bits.sign_and_exponent & 0x8000) != 0, bits.significand, biased, result);
 }
 
-Real store(Extended x) {
-  Real r;
-  if (int error = try_store(x, r); error != 0) runtime_error_of_value(error, PLACE_STORE, x.value());
-  return r;
-}
-
-void split_real(Real r, uint64_t& significand, int& exponent) {
-  ExtendedBits bits = bits_of(r.stored_);
-  significand = bits.significand;
-  exponent = (bits.sign_and_exponent & ALL_ONES_EXPONENT) - EXPONENT_BIAS - 63;
-}
+void store_failed(Extended x, int error) { runtime_error_of_value(error, PLACE_STORE, x.value()); }
 
 Extended extended_from_parts(bool negative, uint64_t significand, int exponent) {
   if (significand == 0) return Extended(0);

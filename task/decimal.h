@@ -22,6 +22,18 @@ constexpr size_t FORMAT_FIXED_MAX = 64;
 // longer literals and larger powers are rounded once from their exact value (decimal_to_binary).
 bool parse_literal(const char* token, size_t length, Extended& value);
 
+// parse_literal's value stored (try_store): 0 with the stored value in r, -1 where parse_literal
+// refuses the token, else try_store's run-time error. A plain decimal (digits with a point or
+// none, at most 19 significant ones, at most 27 decimals, no exponent) is rounded by
+// decimal_to_binary_fast from integers alone, the same bits; the rest goes through parse_literal.
+int store_literal(const char* token, size_t length, Real& r);
+
+// whole * 10^scale (whole not 0, |scale| <= 27) rounded once to 64 bits, ties to even, as
+// decimal_to_binary rounds it (the significand's top bit set), from one or two 64-bit products:
+// an exact one for scale >= 0, one with 5^scale to 128 bits below. False where those bits leave
+// the rounding open (then only the exact routine can tell), and for other arguments.
+bool decimal_to_binary_fast(uint64_t whole, int scale, uint64_t& significand, int& exponent);
+
 // Decimal literals read exactly: value = digits (decimal, '0'..'9', count of them) * 10^scale,
 // rounded once to the extended format's 64-bit significand, ties to even, the same on every
 // processor. On success `significand` holds the rounded 64-bit significand (its top bit set) and
@@ -30,6 +42,13 @@ bool parse_literal(const char* token, size_t length, Extended& value);
 // extended range, and for more than DECIMAL_DIGITS_MAX digits.
 bool decimal_to_binary(const char* digits, size_t count, int scale, uint64_t& significand,
                        int& exponent);
+
+// floor(significand * 2^exponent * 10^scale), exactly (it must fit in 64 bits), and whether the
+// part dropped is at least one half: from one 128-bit product where 0 <= scale <= 27 and the rest
+// is a shift to the right, else (and with `exactly`) by big-integer arithmetic. The digits of
+// format_fixed and format_significant.
+uint64_t scaled_floor(uint64_t significand, int exponent, int scale, bool& half_or_more,
+                      bool exactly = false);
 
 // value with `decimals` places (0..18), right-aligned in `width` characters; never cut. Writes the
 // text into out (at least FORMAT_FIXED_MAX bytes) and returns its length.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text_file_memory.h"
 #include "spline/reals.h"
@@ -356,5 +358,158 @@ TEST(FormatSignificant, FormsAndTheWayBackToTheStoredValue) {
     }
   }
   EXPECT_GT(lost_with_13, 0) << "13 digits would do as well: the width is not the fewest";
+}
+// The fast rounding of a plain decimal against the exact one: the hard cases (whole numbers that
+// 5^k divides, so that the quotient is exact and the product with 5^-k lies just below it: the
+// one case where the product's bits leave the rounding open, handed to the exact routine; ties
+// of the product for scale >= 0; the largest whole numbers; values just below and above powers
+// of two and of ten), then a seeded sweep of random digits and scales. It must agree wherever it
+// decides, and decide nearly everything.
+TEST(DecimalToBinaryFast, AgreesWithTheExactRoutine) {
+  struct Case {
+    uint64_t whole;
+    int scale;
+    bool exact_quotient;
+  };
+  std::vector<Case> cases;
+  uint64_t five = 1;
+  for (int k = 1; k <= 27; ++k) {
+    five *= 5;
+    for (uint64_t m : {uint64_t{1}, uint64_t{3}, uint64_t{7}, uint64_t{1} << 20})
+      if (five <= UINT64_MAX / m) cases.push_back({five * m, -k, true});
+    cases.push_back({five - 1, -k, false});
+    cases.push_back({five + 1, -k, false});
+  }
+  for (int s = 0; s <= 27; ++s) {
+    for (uint64_t whole : {UINT64_MAX, (uint64_t{1} << 63) + 1, (uint64_t{1} << 63) - 1,
+                           uint64_t{9999999999999999999u}, uint64_t{1}})
+      cases.push_back({whole, s, false});  // with 5^s: products at and near ties
+    for (uint64_t whole : {uint64_t{9999999999999999999u}, uint64_t{10000000000000000000u},
+                           (uint64_t{1} << 53) + 1})
+      cases.push_back({whole, -s, false});
+  }
+  std::mt19937_64 random(5147);
+  for (int i = 0; i < 300000; ++i) {
+    int count = 1 + static_cast<int>(random() % 19);
+    uint64_t whole = 0;
+    for (int k = 0; k < count; ++k) whole = whole * 10 + random() % 10;
+    if (whole == 0) whole = 1;
+    cases.push_back({whole, static_cast<int>(random() % 55) - 27, false});
+  }
+  size_t decided = 0;
+  for (const Case& c : cases) {
+    std::string digits = std::to_string(c.whole);
+    uint64_t expected_significand;
+    int expected_exponent;
+    ASSERT_TRUE(decimal_to_binary(digits.data(), digits.size(), c.scale, expected_significand,
+                                  expected_exponent));
+    uint64_t significand;
+    int exponent;
+    bool fast = decimal_to_binary_fast(c.whole, c.scale, significand, exponent);
+    if (c.exact_quotient) {
+      EXPECT_FALSE(fast) << digits << "e" << c.scale << ": left open";
+    }
+    if (!fast) continue;
+    ++decided;
+    ASSERT_EQ(significand, expected_significand) << digits << "e" << c.scale;
+    ASSERT_EQ(exponent, expected_exponent) << digits << "e" << c.scale;
+  }
+  EXPECT_GT(decided, cases.size() * 99 / 100);
+  uint64_t significand;
+  int exponent;
+  EXPECT_FALSE(decimal_to_binary_fast(0, 0, significand, exponent));
+  EXPECT_FALSE(decimal_to_binary_fast(1, 28, significand, exponent));
+  EXPECT_FALSE(decimal_to_binary_fast(1, -28, significand, exponent));
+}
+
+// store_literal gives what parse_literal and try_store give, token for token: plain decimals of
+// every length and sign, with and without their point, and the tokens its fast way leaves to
+// parse_literal (exponents, 20 digits and more, more than 27 decimals, longer than LITERAL_MAX,
+// no digits, stray bytes).
+TEST(StoreLiteral, SameAsParseLiteralThenTryStore) {
+  std::vector<std::string> tokens = {
+      "0", "-0", "+0", "0.0", "-0.000", ".5", "-.5", "5.", "+5.", ".", "-", "+", "", "-.",
+      "1.5e3", "1e", "12a", "1..2", "1.2.3", "--1", "0.1", "3.359106", "21.185843",
+      "12345678901234567890", "1234567890123456789", "9999999999999999999", "0.9999999999999999999",
+      "0.0000000000000000000000000001", "0.000000000000000000000000001",
+      "170141183460469231731687303715884105727", "170141183460469231731.6873037158841", "1e38",
+      "-99999999999999999.99", std::string(70, '0') + "1.5", std::string(63, '0') + "1",
+  };
+  std::mt19937_64 random(3311);
+  for (int i = 0; i < 200000; ++i) {
+    std::string token = random() % 4 == 0 ? "-" : (random() % 8 == 0 ? "+" : "");
+    int whole_digits = static_cast<int>(random() % 12);
+    int decimals = static_cast<int>(random() % 14);
+    for (int k = 0; k < whole_digits; ++k) token += static_cast<char>('0' + random() % 10);
+    if (decimals > 0 || random() % 2 == 0) token += '.';
+    for (int k = 0; k < decimals; ++k) token += static_cast<char>('0' + random() % 10);
+    tokens.push_back(token);
+  }
+  for (const std::string& token : tokens) {
+    Extended value = 0;
+    bool parsed = parse_literal(token.data(), token.size(), value);
+    Real expected;
+    int expected_error = parsed ? try_store(value, expected) : -1;
+    Real got;
+    ASSERT_EQ(store_literal(token.data(), token.size(), got), expected_error) << token;
+    if (expected_error == 0) {  // stored values: no NaN, no negative zero
+      ASSERT_EQ(got.value(), expected.value()) << token;
+      ASSERT_EQ(std::signbit(got.value()), std::signbit(expected.value())) << token;
+    }
+  }
+}
+
+// The digits' 128-bit product against the big integers, at the scales that the 14 and the 18
+// significant digits of every stored magnitude take, the edges of the product's range among them.
+TEST(ScaledFloor, TheProductAgreesWithTheBigIntegers) {
+  std::mt19937_64 random(7919);
+  int compared = 0;
+  for (int i = 0; i < 300000; ++i) {
+    uint64_t significand = (random() | uint64_t{1} << 63) & ~uint64_t{0xFFFFFF};
+    if (i % 4 == 0) significand = ~uint64_t{0xFFFFFF};
+    if (i % 4 == 1) significand = uint64_t{1} << 63;
+    int top = static_cast<int>(random() % 255) - 128;  // the stored range
+    int exponent = top - 63;
+    int decimal = (top * 78913) >> 18;
+    int count = i % 2 == 0 ? 14 : 18;
+    int scale = count - 1 - decimal - static_cast<int>(random() % 2);
+    bool half_fast = false;
+    bool half_exact = false;
+    uint64_t fast = scaled_floor(significand, exponent, scale, half_fast);
+    uint64_t exact = scaled_floor(significand, exponent, scale, half_exact, true);
+    ASSERT_EQ(fast, exact) << std::hex << significand << std::dec << " 2^" << exponent << " 10^" << scale;
+    ASSERT_EQ(half_fast, half_exact) << std::hex << significand << std::dec << " 2^" << exponent;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 300000);
+}
+
+// The digits and the form against glibc's printf (%.14Lg: correctly rounded, to even at a tie),
+// over random stored values of the whole range: exact ties at the 15th digit (which printf
+// rounds to even and the format away from zero) are left out, and counted.
+TEST(FormatSignificant, AgreesWithPrintfAwayFromTies) {
+  if (LDBL_MANT_DIG != 64) GTEST_SKIP() << "the oracle is the x87 long double of x86";
+  std::mt19937_64 random(2927);
+  int compared = 0;
+  for (int i = 0; i < 200000; ++i) {
+    long double magnitude =
+        std::ldexp(static_cast<long double>(random() >> 24 | uint64_t{1} << 39), static_cast<int>(random() % 250) - 165);
+    if (i % 3 == 0)  // near powers of ten: 9.99..95 carries to 10
+      magnitude = std::pow(10.0L, static_cast<int>(random() % 70) - 35) * (1 - std::ldexp(1.0L, -static_cast<int>(random() % 50)));
+    Real value = store(i % 2 == 0 ? magnitude : -magnitude);
+    if (is_zero(value)) continue;
+    char exact[80];
+    std::snprintf(exact, sizeof exact, "%.40Le", value.value());
+    // d.dddddddddddddd5000...: a tie at the 14th digit.
+    std::string mantissa(exact + (exact[0] == '-' ? 1 : 0));
+    bool tie = mantissa[15] == '5' && mantissa.find_first_not_of('0', 16) == mantissa.find('e');
+    if (tie) continue;
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "%.14Lg", value.value());
+    char out[FORMAT_FIXED_MAX];
+    ASSERT_EQ(std::string(out, format_significant(value, 14, out)), expected) << exact;
+    ++compared;
+  }
+  EXPECT_GT(compared, 190000);
 }
 }  // namespace

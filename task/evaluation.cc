@@ -41,14 +41,14 @@ void evaluate_points(Points& points, const ProblemData& problem) {
     Real S;
     Real D;
     eval_spline(problem.n, problem.X, problem.F, problem.c, x, S, D, &terms);
-    char line[3 * FORMAT_FIXED_MAX + 3];
+    char* line = output_room(out, 3 * FORMAT_FIXED_MAX + 3);  // written in place
     size_t length = format_significant(x, EVAL_DIGITS, line);
     line[length++] = ' ';
     length += format_significant(S, EVAL_DIGITS, line + length);
     line[length++] = ' ';
     length += format_significant(D, EVAL_DIGITS, line + length);
     line[length++] = '\n';
-    output_write(out, line, length);
+    output_wrote(out, length);
     check_output(out, PLACE_WRITE_LINE);
   }
   input_close(file);

@@ -99,8 +99,9 @@ Real read_real(InputFile& file, const char* line_is) {
     return std::to_string(line) + ":" + std::to_string(column) + ": '" +
            from_outside(std::string(token, length)) + "'";
   };
-  Extended value = 0;
-  if (!parse_literal(token, length, value)) {
+  Real stored;
+  int error = store_literal(token, length, stored);
+  if (error < 0) {
     file.error = INVALID_NUMERIC_FORMAT;
     static constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
     std::string start(token, length < 3 ? length : 3);
@@ -121,8 +122,7 @@ Real read_real(InputFile& file, const char* line_is) {
       file.detail = filled(tr("%s is not a number"), {where()}) + mending(token, length, line_is);
     return Real();
   }
-  Real stored;
-  if (int error = try_store(value, stored); error != 0)  // too large for storage
+  if (error != 0)  // too large for storage
     runtime_error(error, PLACE_STORE,
                   filled(tr("%s:%s is too large for a stored real"), {shown_name(file), where()}));
   return stored;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <random>
 #include <string>
 
 #include "platform/last_nets.h"
@@ -26,6 +28,76 @@ std::string read_all(InputFile& file) {
     input_advance(file);
   }
   return bytes;
+}
+
+// input_take_token takes what input_peek and input_advance byte by byte take: random tokens of
+// every byte above 32 (those above 127 among them) and of lengths around the word of eight
+// bytes, at random room, between runs of every byte up to 32, over several refills of the
+// buffer (tokens across its end); the same bytes, line and column after each.
+TEST(TextFiles, ATokenIsTakenAsByteByByteReadingTakesIt) {
+  std::mt19937_64 random(6151);
+  std::string bytes;
+  while (bytes.size() < 5 * 4096) {
+    size_t length = 1 + random() % 20;
+    for (size_t i = 0; i < length; ++i) bytes += static_cast<char>(33 + random() % 223);
+    size_t blanks = 1 + random() % 3;
+    for (size_t i = 0; i < blanks; ++i) bytes += static_cast<char>(random() % 33);
+  }
+  MemoryTextFiles files;
+  files.add_file("tokens", bytes);
+  InputFile taken;
+  InputFile stepped;
+  input_open(taken, files, "tokens", 6);
+  input_open(stepped, files, "tokens", 6);
+  int tokens = 0;
+  for (;;) {
+    for (int next = input_peek(taken); next >= 0 && next <= 32; next = input_peek(taken))
+      input_advance(taken);
+    for (int next = input_peek(stepped); next >= 0 && next <= 32; next = input_peek(stepped))
+      input_advance(stepped);
+    if (input_peek(taken) < 0) break;
+    size_t room = 1 + random() % 24;
+    char out[24];
+    size_t length = input_take_token(taken, out, room);
+    std::string expected;
+    for (int next = input_peek(stepped); next > 32 && expected.size() < room; next = input_peek(stepped)) {
+      expected += static_cast<char>(next);
+      input_advance(stepped);
+    }
+    ASSERT_EQ(std::string(out, length), expected) << "token " << tokens;
+    ASSERT_EQ(taken.line, stepped.line) << "token " << tokens;
+    ASSERT_EQ(taken.column, stepped.column) << "token " << tokens;
+    ++tokens;
+  }
+  EXPECT_LT(input_peek(stepped), 0);
+  EXPECT_GT(tokens, 1500);
+  input_close(taken);
+  input_close(stepped);
+}
+
+// Text written in place goes out in order with the text written before it: where the buffer
+// lacks the room asked for, what it holds is handed over first (whole lines stay whole).
+TEST(TextFiles, TextWrittenInPlaceFollowsTheTextBefore) {
+  MemoryTextFiles files;
+  InputFile none;
+  OutputFile results;
+  output_create(results, files, "out", 3, none);
+  std::string expected;
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(1 + random() % 40, static_cast<char>('a' + i % 26));
+    if (i % 2 == 0) {
+      output_write(results, text.data(), text.size());
+    } else {
+      char* place = output_room(results, 200);
+      std::copy(text.begin(), text.end(), place);
+      output_wrote(results, text.size());
+    }
+    expected += text;
+  }
+  output_close(results);
+  EXPECT_EQ(results.error, 0);
+  EXPECT_EQ(*files.file("out"), expected);
 }
 
 // One file however its names are spelled: the answer the input, results, points and picture checks
