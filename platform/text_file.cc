@@ -29,7 +29,7 @@ void fill(InputStream& stream) {
 // Hands [start, used) to the device.
 void hand_over(OutputFile& file, TextFiles::WriteMode mode) {
   while (file.start < file.used) {
-    long written = file.files->write(file.handle, file.buffer + file.start, file.used - file.start,
+    long written = file.files->write(file.handle, file.text + file.start, file.used - file.start,
                                      mode);
     if (written > 0) {
       file.start += static_cast<size_t>(written);
@@ -190,11 +190,11 @@ void output_flush(OutputFile& file) {
 void output_write(OutputFile& file, const char* bytes, size_t length) {
   if (file.discarding) return;
   while (length > 0) {
-    if (file.used == sizeof file.buffer && file.files != nullptr)
+    if (file.used == file.capacity && file.files != nullptr)
       hand_over(file, TextFiles::DURING_RUN);
-    size_t room = sizeof file.buffer - file.used;
+    size_t room = file.capacity - file.used;
     size_t piece = length < room ? length : room;
-    std::memcpy(file.buffer + file.used, bytes, piece);
+    std::memcpy(file.text + file.used, bytes, piece);
     file.used += piece;
     bytes += piece;
     length -= piece;
@@ -202,10 +202,15 @@ void output_write(OutputFile& file, const char* bytes, size_t length) {
 }
 
 char* output_room(OutputFile& file, size_t length) {
-  if (file.discarding) return file.buffer;
-  if (sizeof file.buffer - file.used < length && file.files != nullptr)
+  if (file.discarding) return file.text;
+  if (file.capacity - file.used < length && file.files != nullptr)
     hand_over(file, TextFiles::DURING_RUN);
-  return file.buffer + file.used;
+  return file.text + file.used;
+}
+
+void output_give_buffer(OutputFile& file, char* storage, size_t capacity) {
+  file.text = storage;
+  file.capacity = capacity;
 }
 
 void output_close(OutputFile& file) {

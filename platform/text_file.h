@@ -35,7 +35,7 @@ struct InputStream {
   size_t end = 0;
   bool ended = false;
   int error = 0;
-  unsigned char buffer[4096];
+  unsigned char buffer[65536];
 };
 
 // The next byte without consuming it; -1 at the end of the stream (or after a read error).
@@ -141,9 +141,13 @@ struct OutputFile {
   bool utf8 = false;        // the report's lines in UTF-8 with LF (else code page 866 with CR LF)
   int reason = 0;           // the system's errno behind error, 0 when none
   std::string name;         // as given to the device; empty for the standard output
-  size_t start = 0;  // the bytes [start, used) of buffer are not yet handed to the device
+  size_t start = 0;  // the bytes [start, used) of text are not yet handed to the device
   size_t used = 0;
   int error = 0;
+  // Where the text waits: the file's own buffer (a report's: its size decides where in the
+  // report a full disk is met), or a larger one its owner gave it (output_give_buffer).
+  char* text = buffer;
+  size_t capacity = sizeof buffer;
   char buffer[16384];
   // cppcheck-suppress uninitMemberVar ; the buffer is read only in [start, used)
   OutputFile() = default;
@@ -159,6 +163,9 @@ struct OutputFile {
 void output_create(OutputFile& file, TextFiles& files, const char* name, size_t length,
                    const InputFile& input);
 void output_write(OutputFile& file, const char* bytes, size_t length);
+// The text of file waits in storage (capacity bytes, kept by the caller while the file is open)
+// instead of its own buffer, before anything is written: fewer, larger writes for a long output.
+void output_give_buffer(OutputFile& file, char* storage, size_t capacity);
 // Writing in place: room for up to `length` bytes (at most the buffer's size) where the next
 // text goes, the text before it handed to the device first when the buffer lacks the room; then
 // output_wrote says how many of them were written. (A file that discards gives its buffer as

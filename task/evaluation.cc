@@ -18,6 +18,7 @@ void open_points(TextFiles& files, Points& points, const InputFile& input) {
     if (files.is_standard_stream(read[i]->name, 1))
       runtime_error(RUNTIME_ACCESS_DENIED, PLACE_CREATE_RESULTS,
                     filled(tr(what[i]), {tr("(standard output)"), shown_name(*read[i])}));
+  output_give_buffer(points.values, points.values_text, sizeof points.values_text);
   output_create(points.values, files, "", 0, points.file);  // the standard output
   check_output(points.values, PLACE_CREATE_RESULTS);
 }

@@ -17,6 +17,7 @@ struct Points {
   std::string name;
   InputFile file;
   OutputFile values;
+  char values_text[65536];  // where the values wait: a write for every 64 KB of them
 };
 
 // Opens the points file and takes the standard output for the values, right after the input data

@@ -194,13 +194,14 @@ TEST(TextFiles, AFullDeviceIsAWriteErrorWithTheTextBeforeItKept) {
 // refill of the buffer, with 128 + the signal's number.
 TEST(TextFiles, ANotedTerminationEndsTheRunAtTheNextRefill) {
   install_last_nets();
-  MemoryTextFiles files(std::string(10000, ' '));
+  constexpr size_t MORE_THAN_A_BUFFER = 2 * sizeof(InputStream::buffer) + 1;
+  MemoryTextFiles files(std::string(MORE_THAN_A_BUFFER, ' '));
   InputStream& in = files.standard_input();
   EXPECT_EQ(stream_peek(in), ' ');
   raise(SIGTERM);  // noted by the handler
   RunEnd end{};
   RUN_END_OF(
-      for (int i = 0; i < 10000; ++i) {
+      for (size_t i = 0; i < MORE_THAN_A_BUFFER; ++i) {
         stream_peek(in);
         stream_advance(in);
       },
