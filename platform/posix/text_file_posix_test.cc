@@ -78,26 +78,32 @@ TEST(TextFiles, ATokenIsTakenAsByteByByteReadingTakesIt) {
 // Text written in place goes out in order with the text written before it: where the buffer
 // lacks the room asked for, what it holds is handed over first (whole lines stay whole).
 TEST(TextFiles, TextWrittenInPlaceFollowsTheTextBefore) {
-  MemoryTextFiles files;
-  InputFile none;
-  OutputFile results;
-  output_create(results, files, "out", 3, none);
-  std::string expected;
-  std::mt19937_64 random(17);
-  for (int i = 0; i < 3000; ++i) {
-    std::string text(1 + random() % 40, static_cast<char>('a' + i % 26));
-    if (i % 2 == 0) {
-      output_write(results, text.data(), text.size());
-    } else {
-      char* place = output_room(results, 200);
-      std::copy(text.begin(), text.end(), place);
-      output_wrote(results, text.size());
+  // In the file's own buffer, and in a small one given to it (handed over many times).
+  for (bool given : {false, true}) {
+    SCOPED_TRACE(given ? "a buffer of 300 bytes given" : "the file's own buffer");
+    MemoryTextFiles files;
+    InputFile none;
+    OutputFile results;
+    char storage[300];
+    if (given) output_give_buffer(results, storage, sizeof storage);
+    output_create(results, files, "out", 3, none);
+    std::string expected;
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 3000; ++i) {
+      std::string text(1 + random() % 40, static_cast<char>('a' + i % 26));
+      if (i % 2 == 0) {
+        output_write(results, text.data(), text.size());
+      } else {
+        char* place = output_room(results, 200);
+        std::copy(text.begin(), text.end(), place);
+        output_wrote(results, text.size());
+      }
+      expected += text;
     }
-    expected += text;
+    output_close(results);
+    EXPECT_EQ(results.error, 0);
+    EXPECT_EQ(*files.file("out"), expected);
   }
-  output_close(results);
-  EXPECT_EQ(results.error, 0);
-  EXPECT_EQ(*files.file("out"), expected);
 }
 
 // One file however its names are spelled: the answer the input, results, points and picture checks
