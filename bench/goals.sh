@@ -84,36 +84,39 @@ for program in "./natspline --eval points.txt nodes.dat" "./eval_gsl points.txt 
   [ "$lines" -eq "$points" ] || fail "$program wrote $lines lines for $points points"
 done
 load
-: > eval.txt
-for _ in $(seq "$eval_pairs"); do
-  for program in "./natspline --eval points.txt nodes.dat" "./eval_gsl points.txt nodes.dat"; do
-    /usr/bin/time -f "%U %S %e" -o cpu.txt $program | cat > /dev/null
-    echo "${program%% *} $(tail -n 1 cpu.txt)" >> eval.txt
-  done
-done
-/usr/bin/time -f "%U %S %e" -o cpu.txt "$python" "$here/eval_scipy.py" points.txt nodes.dat | cat > /dev/null
-echo "eval_scipy $(tail -n 1 cpu.txt)" >> eval.txt
-load
-"$python" - eval.txt "$points" <<'PY'
-import statistics, sys
-rows = {}
-for line in open(sys.argv[1]):
-    name, user, system, wall = line.split()
-    rows.setdefault(name, []).append((float(user) + float(system), float(wall)))
-points = int(sys.argv[2])
-TICK = 0.05  # below this the CPU times of GNU time (10 ms ticks) say nothing
-for name, times in rows.items():
-    cpu = statistics.median(t for t, _ in times)
-    wall = statistics.median(w for _, w in times)
-    speed = "%.2f M points/s of CPU" % (points / cpu / 1e6) if cpu >= TICK else "too short to time"
-    print("%-12s CPU %.3f s, wall %.3f s (median of %d): %s" % (name, cpu, wall, len(times), speed))
-ours = statistics.median(t for t, _ in rows["./natspline"])
-for peer in ("./eval_gsl", "eval_scipy"):
-    theirs = statistics.median(t for t, _ in rows[peer])
-    if ours >= TICK and theirs >= TICK:
-        print("natspline's throughput / %s's: %.2f (goal against GSL: 4)"
-              % (peer.lstrip("./"), theirs / ours))
+"$python" - "$points" "$eval_pairs" "./natspline --eval points.txt nodes.dat" \
+  "./eval_gsl points.txt nodes.dat" "$python $here/eval_scipy.py points.txt nodes.dat" <<'PY'
+# Each program's standard output a pipe this script drains; CPU time (user + system) and wall
+# time from wait4, to the microsecond. natspline and eval_gsl take turns; scipy runs once.
+import os, statistics, subprocess, sys, time
+points, pairs = int(sys.argv[1]), int(sys.argv[2])
+ours, gsl, scipy = (command.split() for command in sys.argv[3:6])
+def run(command):
+    start = time.monotonic()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE)
+    while child.stdout.read(1 << 16):
+        pass
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit("goals: FAILED: %s ended with %d" % (" ".join(command), child.returncode))
+    return usage.ru_utime + usage.ru_stime, time.monotonic() - start
+times = {"natspline": [], "eval_gsl": [], "eval_scipy": []}
+for _ in range(pairs):
+    times["natspline"].append(run(ours))
+    times["eval_gsl"].append(run(gsl))
+times["eval_scipy"].append(run(scipy))
+cpu = {}
+for name, rows in times.items():
+    cpu[name] = statistics.median(c for c, _ in rows)
+    wall = statistics.median(w for _, w in rows)
+    print("%-10s CPU %.3f s, wall %.3f s (median of %d): %.2f M points/s of CPU"
+          % (name, cpu[name], wall, len(rows), points / cpu[name] / 1e6))
+for peer in ("eval_gsl", "eval_scipy"):
+    print("natspline's throughput / %s's: %.2f%s" % (peer, cpu[peer] / cpu["natspline"],
+                                                  " (goal: 4)" if peer == "eval_gsl" else ""))
 PY
+load
 
 echo "== 3. the second Enter to the first frame"
 for mode in "" --wayland; do
