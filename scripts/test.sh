@@ -130,8 +130,8 @@ soft_extended() {
   SPLINE_SOFT_EXTENDED_PAIRS=3000000 build-soft/spline_tests --gtest_filter='SoftExtendedMany.*'
 }
 
-# The benchmarks built (not run: their figures are in docs/performance.md), so that they keep
-# compiling with the program.
+# The benchmarks built, so that they keep compiling with the program, and every floor of
+# bench/goals.sh run once (no figure is judged: the figures are in docs/performance.md).
 benchmarks() {
   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSPLINE_WERROR=ON -DSPLINE_TESTS=OFF \
     -DSPLINE_BENCHMARKS=ON
