@@ -39,6 +39,7 @@ for program in natspline copy_static copy_dyn peer_gsl eval_gsl; do
 done
 cp "$here/nodes101.dat" "$work/nodes.dat"
 printf '\nnodes.dat\npeer.txt\n' > "$work/answers"
+printf '\nnodes.dat\nscipy.txt\n' > "$work/answers-scipy"
 cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -50,7 +51,7 @@ bytes=$(stat -c %s results.txt)
   fail "copy_static wrote no copy of $bytes bytes"
 ./copy_dyn nodes.dat copy.txt "$bytes" && [ "$(stat -c %s copy.txt)" -eq "$bytes" ] ||
   fail "copy_dyn wrote no copy of $bytes bytes"
-./peer_gsl < answers && cmp -s peer.txt <("$python" "$here/peer_scipy.py" < answers && cat peer.txt) ||
+./peer_gsl < answers && "$python" "$here/peer_scipy.py" < answers-scipy && cmp -s peer.txt scipy.txt ||
   fail "the GSL and scipy peers disagree on the report"
 [ "$(wc -l < peer.txt)" -eq 309 ] || fail "the peers wrote an incomplete report"
 load
@@ -62,7 +63,7 @@ awk -v n="$(median ./natspline)" -v s="$(median ./copy_static)" -v d="$(median .
   'BEGIN { printf "natspline / copy_static %.2f (goal 1.2), copy_dyn / copy_static %.2f\n", n / s, d / s }'
 "$build/spawn_bench" "$(( runs / 10 > 5 ? runs / 10 : 5 ))" answers ./peer_gsl "./natspline nodes.dat r1.txt"
 start=$(date +%s%N)
-for _ in 1 2 3 4 5; do "$python" "$here/peer_scipy.py" < answers; done
+for _ in 1 2 3 4 5; do "$python" "$here/peer_scipy.py" < answers-scipy; done
 echo "peer_scipy.py: $(( ($(date +%s%N) - start) / 5000 )) us a run (5 runs)"
 rss() {
   for _ in $(seq "$rss_runs"); do /usr/bin/time -f %M -o rss.txt "$@" > /dev/null 2>&1; tail -n 1 rss.txt; done |

@@ -213,17 +213,25 @@ def first_run(driver, work, downloads, native):
     return title_ms, expected_picture
 
 
+def bad_number_run(driver, what):
+    """The names of the data with a bad number typed at the prompts: True when the run ended with
+    106, its run-time error's line checked on the screen (the same in every language)."""
+    type_keys(driver, "плохо.dat" + Keys.ENTER)
+    wait_until(driver, lambda d: RESULTS_PROMPT in screen_text(d), what + ": the results prompt")
+    type_keys(driver, "r.txt" + Keys.ENTER)
+    if not run_ended(driver, 106, what + ": a bad number"):
+        return False
+    check("Runtime error 106 at 0001:001C." in screen_text(driver),
+          what + ": the run-time error's line is on the screen", screen_text(driver))
+    return True
+
+
 def error_run(driver):
     """A second run without a reload: a bad number's run-time error line on the screen."""
     driver.find_element(By.ID, "again").click()
     if not start_dialogue(driver, "second run"):
         return
-    type_keys(driver, "плохо.dat" + Keys.ENTER)
-    wait_until(driver, lambda d: RESULTS_PROMPT in screen_text(d), "second run: the results prompt")
-    type_keys(driver, "r.txt" + Keys.ENTER)
-    if run_ended(driver, 106, "second run: a bad number"):
-        check("Runtime error 106 at 0001:001C." in screen_text(driver),
-              "the run-time error's line is on the screen", screen_text(driver))
+    if bad_number_run(driver, "second run"):
         messages = driver.execute_script("return document.getElementById('messages').textContent")
         check("плохо.dat:2:1" in messages, "the page shows where the bad number stands", messages)
         check("is not a number: the decimal mark is a point" in messages,
@@ -242,12 +250,7 @@ def russian_run(work, url):
         open_files(driver, [work / "плохо.dat"])
         if not start_dialogue(driver, "the Russian browser's run"):
             return
-        type_keys(driver, "плохо.dat" + Keys.ENTER)
-        wait_until(driver, lambda d: RESULTS_PROMPT in screen_text(d), "Russian: the results prompt")
-        type_keys(driver, "r.txt" + Keys.ENTER)
-        if run_ended(driver, 106, "Russian: a bad number"):
-            check("Runtime error 106 at 0001:001C." in screen_text(driver),
-                  "Russian: the run-time error's line is the same", screen_text(driver))
+        if bad_number_run(driver, "Russian"):
             messages = driver.execute_script("return document.getElementById('messages').textContent")
             check("natspline: плохо.dat:2:1: '1,5' — не число: десятичный разделитель — точка" in messages,
                   "Russian: the page's message is Russian", messages)

@@ -34,6 +34,24 @@ TerminalAnswers answers_of(const std::string& replies, const char* name) {
   return answers;
 }
 
+// The area the replies give and the picture fitted into it, as a case expects them.
+struct AreaAndFit {
+  int area_width, area_height, cell_width, cell_height;
+  int fit_width, factor;
+};
+
+// Returns the fit, for what a case checks beyond it.
+PictureFit expect_area_and_fit(const PictureArea& area, const AreaAndFit& want, const char* name) {
+  EXPECT_EQ(area.width, want.area_width) << name;
+  EXPECT_EQ(area.height, want.area_height) << name;
+  EXPECT_EQ(area.cell_width, want.cell_width) << name;
+  EXPECT_EQ(area.cell_height, want.cell_height) << name;
+  PictureFit fit = fit_picture(area);
+  EXPECT_EQ(fit.width, want.fit_width) << name;
+  EXPECT_EQ(fit.factor, want.factor) << name;
+  return fit;
+}
+
 TEST(TerminalReplies, TheMeasuredTerminals) {
   const TerminalCase cases[] = {
       {"xterm vt340, 12x24 font",
@@ -64,14 +82,10 @@ TEST(TerminalReplies, TheMeasuredTerminals) {
     TerminalAnswers answers = answers_of(c.replies, c.name);
     EXPECT_EQ(answers.sixel, c.sixel) << c.name;
     EXPECT_EQ(answers.kitty, c.kitty) << c.name;
-    PictureArea area = picture_area(answers, 25, 80, 0, 0);
-    EXPECT_EQ(area.width, c.area_width) << c.name;
-    EXPECT_EQ(area.height, c.area_height) << c.name;
-    EXPECT_EQ(area.cell_width, c.cell_width) << c.name;
-    EXPECT_EQ(area.cell_height, c.cell_height) << c.name;
-    PictureFit fit = fit_picture(area);
-    EXPECT_EQ(fit.width, c.fit_width) << c.name;
-    EXPECT_EQ(fit.factor, c.factor) << c.name;
+    PictureFit fit = expect_area_and_fit(picture_area(answers, 25, 80, 0, 0),
+                                         {c.area_width, c.area_height, c.cell_width, c.cell_height,
+                                          c.fit_width, c.factor},
+                                         c.name);
     if (fit.width > 0) {
       EXPECT_EQ(fit.width * 3, fit.height * 4) << c.name;
     }
@@ -112,14 +126,10 @@ TEST(TerminalReplies, SizesBySourceAndBound) {
   };
   for (const SizeCase& c : cases) {
     TerminalAnswers answers = answers_of(c.replies, c.name);
-    PictureArea area = picture_area(answers, 25, 80, c.window_width, c.window_height);
-    EXPECT_EQ(area.width, c.area_width) << c.name;
-    EXPECT_EQ(area.height, c.area_height) << c.name;
-    EXPECT_EQ(area.cell_width, c.cell_width) << c.name;
-    EXPECT_EQ(area.cell_height, c.cell_height) << c.name;
-    PictureFit fit = fit_picture(area);
-    EXPECT_EQ(fit.width, c.fit_width) << c.name;
-    EXPECT_EQ(fit.factor, c.factor) << c.name;
+    expect_area_and_fit(picture_area(answers, 25, 80, c.window_width, c.window_height),
+                        {c.area_width, c.area_height, c.cell_width, c.cell_height, c.fit_width,
+                         c.factor},
+                        c.name);
   }
   // A resize keeps the cell: its area is the cells times the cell, none beyond a real screen.
   PictureArea area = picture_area(answers_of("\x1b[6;23;11t", "resize"), 25, 80, 0, 0);
